@@ -1,0 +1,41 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// The schemas whose objects the engine keeps. In the SQLite file an object SCHEMA.NAME is
+// stored as SCHEMA__NAME (see sqliteName), so everything lives in one file.
+std::span<const std::string_view> knownSchemas();
+bool isKnownSchema(std::string_view upperName);
+
+// A stored routine of the server, callable as SCHEMA.ROUTINE or SCHEMA.PACKAGE.ROUTINE, with or
+// without parentheses. Procedures are called in anonymous blocks, functions inside statements;
+// both are SQLite functions under their sqliteName.
+struct RoutineInfo {
+    std::string_view oracleName;  // upper case, dotted
+    int minArgs;
+    int maxArgs;
+    bool procedure;
+};
+std::span<const RoutineInfo> serverRoutines();
+const RoutineInfo* findRoutine(std::string_view upperDottedName);
+
+// Sequences the schema defines (upper case, dotted).
+std::span<const std::string_view> knownSequences();
+
+// SCHEMA.NAME or SCHEMA.PACKAGE.NAME (any case) to the identifier used inside SQLite.
+std::string sqliteName(std::string_view dottedName);
+
+// SQLite function names of the Oracle built-ins the translator rewrites to.
+namespace builtin {
+inline constexpr std::string_view Sysdate = "ORA_SYSDATE";
+inline constexpr std::string_view User = "ORA_USER";
+inline constexpr std::string_view Concat = "ORA_CONCAT";   // variadic: a || b || c
+inline constexpr std::string_view Nextval = "ORA_NEXTVAL"; // ORA_NEXTVAL('SCHEMA.SEQ')
+inline constexpr std::string_view Currval = "ORA_CURRVAL";
+}  // namespace builtin
+
+}  // namespace server

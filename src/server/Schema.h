@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// Creates every table, view, index and engine catalogue row of an empty database, plus the single
+// configuration row and the DUAL row. Oracle names SCHEMA.NAME are stored as SCHEMA__NAME.
+void createSchema(sqlite3* db);
+
+struct DemoOptions {
+    std::int64_t requisitions = 2000;
+    std::int64_t movements = -1;  // stock movements; -1: ten per requisition
+    std::uint64_t seed = 1;
+    std::function<void(const std::string& stage, double fraction)> progress;  // may be empty
+};
+
+// Fills a database created by createSchema with deterministic demo data for the seed: the same
+// options give the same rows on every platform. Runs in one savepoint (atomic); the secondary
+// indexes of the bulk tables are rebuilt after loading. See DemoData.h for the row generators.
+void fillDemoData(sqlite3* db, const DemoOptions& options);
+
+struct CreateOptions {
+    DemoOptions demo;
+    bool empty = false;  // schema, configuration row and engine catalogue only
+    std::optional<std::string> rolePassword;  // password of the role DUDEV_USER; none: not identified
+};
+
+// Creates a new database file (refuses an existing one: DatabaseError) in WAL mode: the schema,
+// the role DUDEV_USER (options.rolePassword hashed, or not identified), the owner user DUDEV and,
+// unless options.empty, the demo data. The sequence companion file is not created (the sequence
+// store rebuilds it from ENGINE_SEQUENCE on first use); a stale one of the same name is removed.
+// On failure nothing is left behind.
+void createDatabase(const std::string& file, const CreateOptions& options);
+
+struct UserSpec {
+    std::string name;
+    std::optional<std::string> password;  // stored only as a salted slow hash
+    bool noInsert = false;
+    bool noUpdate = false;
+    bool noDelete = false;
+    std::vector<std::int64_t> companies;  // companies the user may work with
+};
+
+// Adds or changes a database user of the embedded engine (DUDEV.USUARIO, DUDEV.USUARIO_EMPRESA):
+// afterwards the user is exactly as described (name in upper case; no password when none is
+// given; the companies listed replace the previous ones). Names are Oracle-style identifiers
+// (a letter, then letters, digits, _ $ #); an empty password is refused. Throws DatabaseError.
+void saveUser(sqlite3* db, const UserSpec& user);
+// Creates the role or sets its password (ENGINE_ROLE); no password: not identified by one.
+void saveRole(sqlite3* db, const std::string& role, const std::optional<std::string>& password);
+
+// Password hashing (libsodium's Argon2id string form) and checking.
+std::string hashPassword(const std::string& password);
+bool verifyPassword(const std::string& hash, const std::string& password);
+
+}  // namespace server

@@ -1,0 +1,380 @@
+#include "server/Session.h"
+
+#include <QString>
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "server/Errors.h"
+#include "server/OracleFunctions.h"
+#include "server/Schema.h"
+#include "server/SequenceStore.h"
+#include "server/ServerRoutines.h"
+
+namespace server {
+
+namespace {
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<const void*>& liveHandles() {
+    static std::set<const void*> handles;
+    return handles;
+}
+
+TranslationCache& globalTranslations() {
+    static TranslationCache cache;
+    return cache;
+}
+
+std::string upperUtf8(const std::string& s) {
+    bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        std::string out(s);
+        for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    }
+    return QString::fromStdString(s).toUpper().toStdString();
+}
+
+// A statement that must be finalized whatever happens.
+struct StmtGuard {
+    sqlite3_stmt* stmt = nullptr;
+    ~StmtGuard() { sqlite3_finalize(stmt); }
+};
+
+void execSimple(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string message = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw DatabaseError(message, rc);
+    }
+}
+
+}  // namespace
+
+[[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (!context.empty()) message = std::string(context) + ": " + message;
+    throw DatabaseError(message, rc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session
+
+std::unique_ptr<Session> Session::open(const std::string& file, const SessionOptions& options) {
+    if (!std::filesystem::exists(file)) throw DatabaseError("database file not found: " + file);
+    std::unique_ptr<Session> session(new Session());
+    session->file_ = file;
+    session->user_ = upperUtf8(options.user);
+    int rc = sqlite3_open_v2(file.c_str(), &session->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) throwSqliteError(session->db_, rc, "cannot open " + file);
+    sqlite3_extended_result_codes(session->db_, 1);
+    sqlite3_busy_timeout(session->db_, options.busyTimeoutMs);
+    execSimple(session->db_,
+               "PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON; PRAGMA journal_mode = WAL;");
+
+    {
+        StmtGuard check;
+        rc = sqlite3_prepare_v2(session->db_, "SELECT SENHA_HASH FROM DUDEV__USUARIO WHERE USUARIO = ?1", -1,
+                                &check.stmt, nullptr);
+        if (rc != SQLITE_OK) throw DatabaseError("not a requisition database: " + file, rc);
+        sqlite3_bind_text(check.stmt, 1, session->user_.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(check.stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throwSqliteError(session->db_, rc);
+        // One message for an unknown user and a wrong password, so the answer tells nothing about
+        // which accounts exist.
+        const DatabaseError denied("ORA-01017: invalid username/password; logon denied", 1017);
+        if (rc == SQLITE_DONE) throw denied;
+        if (sqlite3_column_type(check.stmt, 0) != SQLITE_NULL) {
+            std::string hash(reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0)));
+            if (!options.password || !verifyPassword(hash, *options.password)) throw denied;
+        }
+    }
+
+    session->sequences_ = std::make_unique<SequenceStore>(session->db_, file, options.busyTimeoutMs);
+    registerOracleFunctions(session->db_, *session);
+    registerServerRoutines(session->db_, *session);
+
+    session->handle_.magic = SOLICITACAO_HANDLE_MAGIC;
+    session->handle_.kind = SOLICITACAO_HANDLE_KIND_EMBEDDED;
+    session->handle_.session = session.get();
+    {
+        std::lock_guard lock(registryMutex());
+        liveHandles().insert(&session->handle_);
+    }
+    return session;
+}
+
+Session::~Session() {
+    {
+        std::lock_guard lock(registryMutex());
+        liveHandles().erase(&handle_);
+    }
+    handle_.magic = 0;
+    handle_.session = nullptr;
+    sequences_.reset();
+    if (db_) sqlite3_close_v2(db_);
+}
+
+Session* Session::fromHandle(const void* handle) {
+    if (!handle) return nullptr;
+    std::lock_guard lock(registryMutex());
+    if (!liveHandles().count(handle)) return nullptr;
+    auto* h = static_cast<const SolicitacaoSessionHandle*>(handle);
+    if (h->magic != SOLICITACAO_HANDLE_MAGIC || h->kind != SOLICITACAO_HANDLE_KIND_EMBEDDED) return nullptr;
+    return static_cast<Session*>(h->session);
+}
+
+TranslationCache& Session::translations() { return globalTranslations(); }
+
+std::unique_ptr<Statement> Session::prepare(std::string_view oracleSql) {
+    auto translation = globalTranslations().get(oracleSql);
+    return std::unique_ptr<Statement>(new Statement(*this, std::move(translation)));
+}
+
+std::int64_t Session::execute(std::string_view oracleSql, const Binds& binds) {
+    auto stmt = prepare(oracleSql);
+    stmt->bindAll(binds);
+    stmt->execute();
+    return stmt->rowsChanged();
+}
+
+void Session::begin() {
+    if (inTransaction()) throw DatabaseError("a transaction is already active");
+    execSimple(db_, "BEGIN IMMEDIATE");
+}
+
+void Session::commit() {
+    if (!inTransaction()) return;
+    execSimple(db_, "COMMIT");
+}
+
+void Session::rollback() {
+    if (!inTransaction()) return;
+    execSimple(db_, "ROLLBACK");
+}
+
+bool Session::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(Session& session, std::shared_ptr<const Translation> translation)
+    : session_(session), translation_(std::move(translation)) {
+    try {
+        for (const auto& sql : translation_->steps) steps_.push_back(prepareStep(sql));
+    } catch (...) {
+        for (auto* s : steps_) sqlite3_finalize(s);
+        throw;
+    }
+    if (isQuery() && !steps_.empty()) {
+        sqlite3_stmt* q = steps_.front();
+        const int n = sqlite3_column_count(q);
+        const auto& quoted = translation_->quotedIdentifiers;
+        for (int i = 0; i < n; ++i) {
+            std::string name = sqlite3_column_name(q, i);
+            if (std::find(quoted.begin(), quoted.end(), name) == quoted.end()) name = upperUtf8(name);
+            columnNames_.push_back(std::move(name));
+            const char* decl = sqlite3_column_decltype(q, i);
+            std::string d = decl ? upperUtf8(decl) : std::string();
+            declaredDate_.push_back(d.find("DATE") != std::string::npos   ? ValueType::Date
+                                    : d.empty()                          ? ValueType::Null
+                                                                          : ValueType::Text);
+        }
+    }
+}
+
+Statement::~Statement() {
+    for (auto* s : steps_) sqlite3_finalize(s);
+}
+
+sqlite3_stmt* Statement::prepareStep(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(session_.raw(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throwSqliteError(session_.raw(), rc);
+    }
+    return stmt;
+}
+
+void Statement::bind(std::string_view name, const Value& value) { binds_.set(name, value); }
+
+void Statement::bindAll(const Binds& binds) {
+    for (const auto& name : bindNames())
+        if (const Value* v = binds.find(name)) binds_.set(name, *v);
+}
+
+void Statement::clearBinds() { binds_ = Binds(); }
+
+void Statement::bindStep(sqlite3_stmt* stmt) {
+    sqlite3_clear_bindings(stmt);
+    const int n = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= n; ++i) {
+        const char* rawName = sqlite3_bind_parameter_name(stmt, i);
+        if (!rawName) throw DatabaseError("positional bind markers are not supported; use :name");
+        const Value* v = binds_.find(rawName);
+        if (!v) throw DatabaseError(std::string("ORA-01008: not all variables bound: ") + rawName, 1008);
+        int rc = SQLITE_OK;
+        switch (v->type()) {
+            case ValueType::Null: rc = sqlite3_bind_null(stmt, i); break;
+            case ValueType::Integer: rc = sqlite3_bind_int64(stmt, i, v->asInteger()); break;
+            case ValueType::Real: rc = sqlite3_bind_double(stmt, i, v->asReal()); break;
+            case ValueType::Text: {
+                std::string t = v->asText();
+                rc = sqlite3_bind_text(stmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case ValueType::Blob: {
+                const Blob& b = v->asBlob();
+                rc = sqlite3_bind_blob64(stmt, i, b.data(), b.size(), SQLITE_TRANSIENT);
+                break;
+            }
+            case ValueType::Date: {
+                const std::string& t = v->asDate().text;
+                rc = sqlite3_bind_text(stmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        if (rc != SQLITE_OK) throwSqliteError(session_.raw(), rc);
+    }
+}
+
+void Statement::close() {
+    for (auto* s : steps_) sqlite3_reset(s);
+    hasRow_ = false;
+    done_ = true;
+}
+
+void Statement::execute() {
+    close();
+    rowsChanged_ = 0;
+    switch (translation_->kind) {
+        case Translation::Kind::SetRole: runSetRole(); return;
+        case Translation::Kind::Block: runBlock(); return;
+        case Translation::Kind::Query: {
+            sqlite3_stmt* q = steps_.front();
+            bindStep(q);
+            const int rc = sqlite3_step(q);
+            if (rc == SQLITE_ROW) {
+                hasRow_ = true;  // the first row is read already; next() hands it out
+                done_ = false;
+            } else if (rc == SQLITE_DONE) {
+                done_ = true;
+            } else {
+                sqlite3_reset(q);
+                throwSqliteError(session_.raw(), rc);
+            }
+            return;
+        }
+        case Translation::Kind::Dml: {
+            for (sqlite3_stmt* s : steps_) {
+                bindStep(s);
+                int rc;
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                }
+                if (rc != SQLITE_DONE) {
+                    sqlite3_reset(s);
+                    throwSqliteError(session_.raw(), rc);
+                }
+                rowsChanged_ += sqlite3_changes64(session_.raw());
+                sqlite3_reset(s);
+            }
+            return;
+        }
+    }
+}
+
+void Statement::runBlock() {
+    // A block is one call for the client: it either does all its work or none of it.
+    sqlite3* db = session_.raw();
+    const bool ownTransaction = !session_.inTransaction();
+    execSimple(db, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT ENGINE_BLOCK");
+    try {
+        for (sqlite3_stmt* s : steps_) {
+            bindStep(s);
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) {
+                sqlite3_reset(s);
+                throwSqliteError(db, rc);
+            }
+            sqlite3_reset(s);
+        }
+    } catch (...) {
+        if (ownTransaction) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(db, "ROLLBACK TO ENGINE_BLOCK; RELEASE ENGINE_BLOCK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    execSimple(db, ownTransaction ? "COMMIT" : "RELEASE ENGINE_BLOCK");
+}
+
+void Statement::runSetRole() {
+    const std::string& role = translation_->roleName;
+    StmtGuard q;
+    int rc = sqlite3_prepare_v2(session_.raw(), "SELECT PASSWORD_HASH FROM ENGINE_ROLE WHERE NAME = ?1", -1,
+                                &q.stmt, nullptr);
+    if (rc != SQLITE_OK) throwSqliteError(session_.raw(), rc);
+    sqlite3_bind_text(q.stmt, 1, role.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(q.stmt);
+    if (rc == SQLITE_DONE) throw DatabaseError("ORA-01919: role '" + role + "' does not exist", 1919);
+    if (rc != SQLITE_ROW) throwSqliteError(session_.raw(), rc);
+    if (sqlite3_column_type(q.stmt, 0) != SQLITE_NULL) {
+        std::string hash(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
+        if (!translation_->roleHasPassword || !verifyPassword(hash, translation_->rolePassword))
+            throw DatabaseError("ORA-01979: missing or invalid password for role '" + role + "'", 1979);
+    }
+    session_.state().role = role;
+}
+
+bool Statement::next() {
+    if (done_) return false;
+    if (hasRow_) {
+        hasRow_ = false;
+        return true;
+    }
+    sqlite3_stmt* q = steps_.front();
+    const int rc = sqlite3_step(q);
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3_reset(q);
+    throwSqliteError(session_.raw(), rc);
+}
+
+int Statement::columnCount() const { return static_cast<int>(columnNames_.size()); }
+
+const std::string& Statement::columnName(int i) const { return columnNames_.at(static_cast<std::size_t>(i)); }
+
+Value Statement::column(int i) const {
+    sqlite3_stmt* q = steps_.front();
+    switch (sqlite3_column_type(q, i)) {
+        case SQLITE_INTEGER: return Value::integer(sqlite3_column_int64(q, i));
+        case SQLITE_FLOAT: return Value::real(sqlite3_column_double(q, i));
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
+            std::string_view text(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
+            const ValueType declared = declaredDate_.at(static_cast<std::size_t>(i));
+            if (declared != ValueType::Text && isStoredDateText(text)) return Value::storedDate(std::string(text));
+            return Value::text(std::string(text));
+        }
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(q, i));
+            const int n = sqlite3_column_bytes(q, i);
+            return Value::blob(Blob(p, p + n));
+        }
+        default: return Value();
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/Translator.h"
+#include "server/Value.h"
+#include "solicitacao/session_handle.h"
+
+namespace server {
+
+class SequenceStore;
+
+// One accounting inconsistency recorded by a failed posting, kept in the session until written.
+struct Inconsistency {
+    std::int64_t company = 0;
+    std::string date;  // stored date form
+    std::string key;
+    std::string species;
+    std::string document;
+    std::string description;
+};
+
+// Per-session state that Oracle keeps in package variables.
+struct SessionState {
+    std::int64_t company = 0;
+    bool nlsParametersSet = false;
+    std::optional<std::string> role;
+    std::vector<Inconsistency> inconsistencies;
+};
+
+struct SessionOptions {
+    std::string user = "DUDEV";
+    std::optional<std::string> password;  // checked when the user has a stored password hash
+    int busyTimeoutMs = 10000;
+};
+
+class Session;
+
+// A prepared Oracle statement on a session. Binds are by name; one name used several times
+// takes one value. Rows of a query are fetched from the open cursor only as next() is called.
+class Statement {
+public:
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const Translation& translation() const { return *translation_; }
+    bool isQuery() const { return translation_->kind == Translation::Kind::Query; }
+    // Upper-case names without the colon.
+    const std::vector<std::string>& bindNames() const { return translation_->bindNames; }
+
+    // Binds a value by name (any case, with or without the colon). Unknown names are ignored.
+    void bind(std::string_view name, const Value& value);
+    void bindAll(const Binds& binds);  // every bind the statement names; others ignored
+    void clearBinds();
+
+    // Runs the statement. A query is positioned before its first row; anything else runs to the
+    // end. Throws DatabaseError; a failed statement leaves nothing behind.
+    void execute();
+    // Queries only: moves to the next row; false at the end.
+    bool next();
+    int columnCount() const;
+    // Column name as a caller sees it: upper case unless the statement quoted it.
+    const std::string& columnName(int i) const;
+    Value column(int i) const;
+    // Rows changed by the last execute() of a DML statement; 0 for blocks and SET ROLE.
+    std::int64_t rowsChanged() const { return rowsChanged_; }
+    void close();  // resets the cursor; the statement can be executed again
+
+private:
+    friend class Session;
+    Statement(Session& session, std::shared_ptr<const Translation> translation);
+    sqlite3_stmt* prepareStep(const std::string& sql);
+    void bindStep(sqlite3_stmt* stmt);
+    void runBlock();
+    void runSetRole();
+
+    Session& session_;
+    std::shared_ptr<const Translation> translation_;
+    std::vector<sqlite3_stmt*> steps_;
+    Binds binds_;
+    std::vector<std::string> columnNames_;
+    std::vector<ValueType> declaredDate_;  // per column: Date when declared as a date
+    bool hasRow_ = false;
+    bool done_ = true;
+    std::int64_t rowsChanged_ = 0;
+};
+
+// A database session: an embedded database file opened as a named database user.
+class Session {
+public:
+    // Opens (never creates) the database file. Throws DatabaseError on a missing file, an unknown
+    // user or a wrong password.
+    static std::unique_ptr<Session> open(const std::string& file, const SessionOptions& options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& user() const { return user_; }  // upper case
+    const std::string& file() const { return file_; }
+    SessionState& state() { return state_; }
+
+    std::unique_ptr<Statement> prepare(std::string_view oracleSql);
+    // Convenience: prepare, bind, execute; returns rows changed.
+    std::int64_t execute(std::string_view oracleSql, const Binds& binds = {});
+
+    void begin();     // BEGIN IMMEDIATE
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // The self-describing handle a host passes to the module; valid while the session lives.
+    SolicitacaoSessionHandle* handle() { return &handle_; }
+    // The session behind a handle, or nullptr when the handle is not a live session of this engine.
+    static Session* fromHandle(const void* handle);
+
+    sqlite3* raw() { return db_; }
+    SequenceStore& sequences() { return *sequences_; }
+    TranslationCache& translations();
+
+private:
+    Session() = default;
+    sqlite3* db_ = nullptr;
+    std::string file_;
+    std::string user_;
+    SessionState state_;
+    std::unique_ptr<SequenceStore> sequences_;
+    SolicitacaoSessionHandle handle_{};
+};
+
+// Throws DatabaseError with the engine's message for a failed SQLite call.
+[[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context = {});
+
+}  // namespace server

@@ -1,0 +1,861 @@
+#include "server/Translator.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "server/Catalog.h"
+#include "server/Errors.h"
+#include "server/dialect/Query.h"
+#include "server/dialect/SqlTree.h"
+
+namespace server {
+
+namespace {
+
+using dialect::FromItem;
+using dialect::isKeywordAt;
+using dialect::isOp;
+using dialect::isWord;
+using dialect::nameOf;
+using dialect::Node;
+using dialect::npos;
+using dialect::Scope;
+using dialect::Tok;
+using dialect::upperIdent;
+
+// A stream of distinct statements must not grow the cache without limit; the module's own
+// statements are a few hundred, so a full cache is simply started again.
+constexpr std::size_t kMaxCachedTranslations = 4096;
+
+struct Context {
+    std::vector<const Scope*> scopes;  // tables visible here, innermost last
+};
+
+[[noreturn]] void refuse(const std::string& construct) { throw UnsupportedConstruct(construct); }
+
+Node makeNode(Tok kind, std::string text, std::string lead = {}) {
+    Node n;
+    n.kind = kind;
+    n.text = std::move(text);
+    n.lead = std::move(lead);
+    return n;
+}
+
+Node emptyGroup() {
+    Node g;
+    g.kind = Tok::Group;
+    return g;
+}
+
+bool isName(const Node& n) { return n.kind == Tok::Word || n.kind == Tok::Quoted; }
+
+std::string quoteLiteral(std::string_view text) {
+    std::string out = "'";
+    for (char ch : text) {
+        out += ch;
+        if (ch == '\'') out += '\'';
+    }
+    return out + "'";
+}
+
+void processQueryList(std::vector<Node>& list, Context& ctx);
+void processExpressions(std::vector<Node>& list, Context& ctx);
+
+void processGroups(std::vector<Node>& list, Context& ctx) {
+    for (Node& n : list) {
+        if (n.kind == Tok::Group) {
+            if (dialect::isQueryList(n.kids))
+                processQueryList(n.kids, ctx);
+            else
+                processExpressions(n.kids, ctx);
+        } else if (n.kind == Tok::Case) {
+            processExpressions(n.kids, ctx);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names, keywords and literals of one level.
+
+// The table name a two-part column reference Q.COL stands for when Q is the bare name of a
+// schema table written without an alias: that table is renamed in SQLite, so the qualifier must
+// be too. Empty when Q needs no change.
+std::string resolveQualifier(const Context& ctx, const std::string& qualifier) {
+    for (auto it = ctx.scopes.rbegin(); it != ctx.scopes.rend(); ++it) {
+        for (const FromItem& item : **it) {
+            if (!item.alias.empty()) {
+                if (item.alias == qualifier) return {};
+                continue;
+            }
+            if (!item.dotted.empty() && (item.bare == qualifier || item.dotted == qualifier))
+                return item.schemaTable ? sqliteName(item.dotted) : std::string();
+        }
+    }
+    return {};
+}
+
+// An unqualified sequence name is found among the schema's sequences, as a public synonym would.
+std::string sequenceName(const std::string& written) {
+    if (written.find('.') != std::string::npos) return written;
+    std::string found;
+    for (std::string_view s : knownSequences()) {
+        const std::size_t dot = s.rfind('.');
+        if (dot != std::string_view::npos && s.substr(dot + 1) == written) {
+            if (!found.empty()) return written;
+            found = std::string(s);
+        }
+    }
+    return found.empty() ? written : found;
+}
+
+void checkRefusedWord(const std::vector<Node>& list, std::size_t i, const std::string& up) {
+    const Node* next = i + 1 < list.size() ? &list[i + 1] : nullptr;
+    auto nextIs = [&](std::string_view w) { return next && isWord(*next, w); };
+    const bool call = next && next->kind == Tok::Group;
+    if (up == "ROWNUM" || up == "PRIOR" || up == "CURRENT_DATE" || up == "CURRENT_TIMESTAMP" ||
+        up == "SYSTIMESTAMP" || up == "LOCALTIMESTAMP")
+        refuse(up);
+    if (up == "CONNECT" && nextIs("BY")) refuse("CONNECT BY");
+    if (up == "START" && nextIs("WITH")) refuse("START WITH");
+    if (up == "FOR" && nextIs("UPDATE")) refuse("FOR UPDATE");
+    if (up == "RETURNING") refuse("RETURNING INTO");
+    if (up == "EXECUTE" && nextIs("IMMEDIATE")) refuse("EXECUTE IMMEDIATE");
+    if ((up == "PIVOT" || up == "UNPIVOT") && call) refuse(up);
+    if ((up == "TO_DATE" || up == "TO_NUMBER" || up == "TO_TIMESTAMP") && call) refuse(up);
+    if (up == "MODEL" && next && next->kind == Tok::Word) {
+        static constexpr std::array<std::string_view, 9> kModelWords = {
+            "DIMENSION", "PARTITION", "MAIN", "REFERENCE", "RETURN", "IGNORE", "KEEP", "UNIQUE", "RULES"};
+        for (std::string_view w : kModelWords)
+            if (isWord(*next, w)) refuse("MODEL");
+    }
+}
+
+// Rewrites the name starting at list[i] (one word or a dotted chain) into `out`; returns the
+// index after what it consumed.
+std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& ctx, std::vector<Node>& out) {
+    const std::size_t c = dialect::chainEnd(list, i);
+    const std::size_t count = (c - i + 1) / 2;
+    const bool star = count >= 2 && isOp(list[c - 1], "*");
+    const Node* next = c < list.size() ? &list[c] : nullptr;
+    const bool call = next && next->kind == Tok::Group && !dialect::isOuterJoinMarker(*next);
+    Node& first = list[i];
+
+    if (count == 1) {
+        if (first.kind == Tok::Quoted) {
+            out.push_back(std::move(first));
+            return c;
+        }
+        const std::string up = upperIdent(first.text);
+        checkRefusedWord(list, i, up);
+        if (up == "SYSDATE" || up == "USER") {
+            out.push_back(makeNode(Tok::Word, std::string(up == "USER" ? builtin::User : builtin::Sysdate),
+                                   std::move(first.lead)));
+            out.push_back(emptyGroup());
+            return c;
+        }
+        if (up == "DATE" && next && next->kind == Tok::String) {
+            // ANSI date literal: the engine keeps dates as text in one fixed form.
+            const std::string& lit = next->text;
+            const bool shape = lit.size() == 12 && lit[5] == '-' && lit[8] == '-' &&
+                               std::all_of(lit.begin() + 1, lit.begin() + 11, [](char ch) {
+                                   return ch == '-' || std::isdigit(static_cast<unsigned char>(ch));
+                               });
+            if (!shape) refuse("DATE literal not in the form DATE 'YYYY-MM-DD'");
+            out.push_back(makeNode(Tok::String, lit.substr(0, 11) + " 00:00:00'", std::move(first.lead)));
+            return c + 1;
+        }
+        if (up == "MINUS") {
+            out.push_back(makeNode(Tok::Word, "EXCEPT", std::move(first.lead)));
+            return c;
+        }
+        if (up.find('#') != std::string::npos) {
+            // Oracle takes '#' in names, SQLite only inside quotes.
+            out.push_back(makeNode(Tok::Quoted, up, std::move(first.lead)));
+            return c;
+        }
+        first.text = up;
+        out.push_back(std::move(first));
+        return c;
+    }
+
+    std::vector<Node*> parts;
+    for (std::size_t k = i; k < c; k += 2) parts.push_back(&list[k]);
+    auto dottedOf = [&](std::size_t n) {
+        std::string s;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k) s += '.';
+            s += nameOf(*parts[k]);
+        }
+        return s;
+    };
+    // Writes the parts from `from` on as they are (upper-cased), each with its '.' before it.
+    auto emitRest = [&](std::size_t from) {
+        for (std::size_t k = from; k < parts.size(); ++k) {
+            if (k) out.push_back(std::move(list[i + 2 * k - 1]));
+            Node& part = *parts[k];
+            if (part.kind == Tok::Word) {
+                part.text = upperIdent(part.text);
+                if (part.text.find('#') != std::string::npos) part.kind = Tok::Quoted;
+            }
+            out.push_back(std::move(part));
+        }
+    };
+
+    const Node& last = *parts.back();
+    if (!star && (isWord(last, "NEXTVAL") || isWord(last, "CURRVAL"))) {
+        const bool nextval = isWord(last, "NEXTVAL");
+        Node fn = makeNode(Tok::Word, std::string(nextval ? builtin::Nextval : builtin::Currval),
+                           std::move(first.lead));
+        Node args = emptyGroup();
+        args.kids.push_back(makeNode(Tok::String, quoteLiteral(sequenceName(dottedOf(count - 1)))));
+        out.push_back(std::move(fn));
+        out.push_back(std::move(args));
+        return c;
+    }
+
+    if (first.kind == Tok::Word && isKnownSchema(upperIdent(first.text))) {
+        if (star) {
+            if (count != 3) refuse("SCHEMA.* in a select list");
+            out.push_back(makeNode(Tok::Word, sqliteName(dottedOf(2)), std::move(first.lead)));
+            emitRest(2);
+            return c;
+        }
+        const std::string dotted = dottedOf(count);
+        if (const RoutineInfo* routine = findRoutine(dotted)) {
+            if (routine->procedure)
+                throw DatabaseError("ORA-00904: \"" + dotted +
+                                        "\": invalid identifier (a procedure is called in BEGIN ... END)",
+                                    904);
+            out.push_back(makeNode(Tok::Word, sqliteName(dotted), std::move(first.lead)));
+            if (!call) out.push_back(emptyGroup());
+            return c;
+        }
+        if (call || count == 2) {
+            out.push_back(makeNode(Tok::Word, sqliteName(dotted), std::move(first.lead)));
+            return c;
+        }
+        if (count == 3) {
+            out.push_back(makeNode(Tok::Word, sqliteName(dottedOf(2)), std::move(first.lead)));
+            emitRest(2);
+            return c;
+        }
+        refuse("name with more than three parts");
+    }
+
+    if (count == 2) {
+        const std::string renamed = resolveQualifier(ctx, nameOf(first));
+        if (!renamed.empty()) {
+            out.push_back(makeNode(Tok::Word, renamed, std::move(first.lead)));
+            emitRest(1);
+            return c;
+        }
+    }
+    emitRest(0);
+    return c;
+}
+
+void tokenPass(std::vector<Node>& list, const Context& ctx) {
+    std::vector<Node> out;
+    out.reserve(list.size() + 4);
+    for (std::size_t i = 0; i < list.size();) {
+        Node& n = list[i];
+        switch (n.kind) {
+            case Tok::Word:
+            case Tok::Quoted:
+                i = rewriteName(list, i, ctx, out);
+                continue;
+            case Tok::String:
+                // Oracle has no empty string: '' is NULL.
+                if (n.text == "''") {
+                    n.kind = Tok::Word;
+                    n.text = "NULL";
+                }
+                break;
+            case Tok::Bind:
+                n.text = upperIdent(n.text);
+                break;
+            case Tok::Op:
+                if (n.text == "/") {
+                    // SQLite divides integers as integers; Oracle never does.
+                    out.push_back(makeNode(Tok::Op, "*", n.lead.empty() ? std::string(" ") : std::move(n.lead)));
+                    out.push_back(makeNode(Tok::Number, "1.0", " "));
+                    n.lead = " ";
+                } else if (n.text == ":=") {
+                    refuse("assignment");
+                } else if (n.text == "=>") {
+                    refuse("named argument notation");
+                }
+                break;
+            default:
+                break;
+        }
+        out.push_back(std::move(n));
+        ++i;
+    }
+    list = std::move(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// || chains. Oracle gives || the precedence of + and -, left to right, and treats NULL parts as
+// empty text; SQLite's || binds tighter and yields NULL. Each additive expression holding || is
+// folded left to right into ORA_CONCAT calls.
+
+std::size_t parsePrimary(const std::vector<Node>& list, std::size_t i) {
+    if (i >= list.size()) return npos;
+    const Node& x = list[i];
+    switch (x.kind) {
+        case Tok::String:
+        case Tok::Number:
+        case Tok::Bind:
+        case Tok::Group:
+        case Tok::Case:
+            return i + 1;
+        case Tok::Word:
+        case Tok::Quoted: {
+            if (dialect::isReserved(x)) return npos;
+            std::size_t c = dialect::chainEnd(list, i);
+            if (c < list.size() && list[c].kind == Tok::Group) ++c;
+            if (c + 1 < list.size() && isWord(list[c], "OVER") && list[c + 1].kind == Tok::Group) c += 2;
+            return c;
+        }
+        default:
+            return npos;
+    }
+}
+
+bool isSign(const Node& n) { return isOp(n, "+") || isOp(n, "-"); }
+
+std::size_t parseTerm(const std::vector<Node>& list, std::size_t i) {
+    std::size_t k = i;
+    while (k < list.size() && isSign(list[k])) ++k;
+    std::size_t e = parsePrimary(list, k);
+    if (e == npos) return npos;
+    while (e < list.size() && (isOp(list[e], "*") || isOp(list[e], "/"))) {
+        std::size_t k2 = e + 1;
+        while (k2 < list.size() && isSign(list[k2])) ++k2;
+        const std::size_t e2 = parsePrimary(list, k2);
+        if (e2 == npos) break;
+        e = e2;
+    }
+    return e;
+}
+
+void appendOperand(std::vector<Node>& args, std::vector<Node>&& operand, std::string separatorLead) {
+    if (!args.empty()) {
+        args.push_back(makeNode(Tok::Op, ",", std::move(separatorLead)));
+        if (!operand.empty() && operand.front().lead.empty()) operand.front().lead = " ";
+    }
+    for (Node& n : operand) args.push_back(std::move(n));
+}
+
+std::vector<Node> makeConcat(std::vector<Node>&& args) {
+    std::string lead;
+    if (!args.empty()) lead = std::exchange(args.front().lead, std::string());
+    Node group = emptyGroup();
+    group.kids = std::move(args);
+    std::vector<Node> out;
+    out.push_back(makeNode(Tok::Word, std::string(builtin::Concat), std::move(lead)));
+    out.push_back(std::move(group));
+    return out;
+}
+
+bool hasComment(const std::string& trivia) {
+    return trivia.find("--") != std::string::npos || trivia.find("/*") != std::string::npos;
+}
+
+void concatPass(std::vector<Node>& list) {
+    bool any = std::any_of(list.begin(), list.end(), [](const Node& n) { return isOp(n, "||"); });
+    if (!any) return;
+    std::vector<Node> out;
+    for (std::size_t i = 0; i < list.size();) {
+        std::size_t e = parseTerm(list, i);
+        if (e == npos) {
+            out.push_back(std::move(list[i]));
+            ++i;
+            continue;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> terms{{i, e}};
+        std::vector<std::size_t> ops;
+        while (e < list.size() && (isOp(list[e], "+") || isOp(list[e], "-") || isOp(list[e], "||"))) {
+            const std::size_t t = parseTerm(list, e + 1);
+            if (t == npos) break;
+            ops.push_back(e);
+            terms.emplace_back(e + 1, t);
+            e = t;
+        }
+        auto take = [&](std::size_t a, std::size_t b) {
+            std::vector<Node> v;
+            for (std::size_t k = a; k < b; ++k) v.push_back(std::move(list[k]));
+            return v;
+        };
+        const bool hasConcat =
+            std::any_of(ops.begin(), ops.end(), [&](std::size_t k) { return list[k].text == "||"; });
+        if (!hasConcat) {
+            for (Node& n : take(i, e)) out.push_back(std::move(n));
+            i = e;
+            continue;
+        }
+        std::vector<Node> acc = take(terms[0].first, terms[0].second);
+        std::vector<Node> args;
+        bool inConcat = false;
+        for (std::size_t k = 0; k < ops.size(); ++k) {
+            Node& op = list[ops[k]];
+            std::vector<Node> operand = take(terms[k + 1].first, terms[k + 1].second);
+            if (op.text == "||") {
+                if (!inConcat) {
+                    args.clear();
+                    appendOperand(args, std::move(acc), {});
+                    acc.clear();
+                    inConcat = true;
+                }
+                appendOperand(args, std::move(operand), hasComment(op.lead) ? op.lead : std::string());
+            } else {
+                if (inConcat) {
+                    acc = makeConcat(std::move(args));
+                    args.clear();
+                    inConcat = false;
+                }
+                acc.push_back(std::move(op));
+                for (Node& n : operand) acc.push_back(std::move(n));
+            }
+        }
+        if (inConcat) acc = makeConcat(std::move(args));
+        for (Node& n : acc) out.push_back(std::move(n));
+        i = e;
+    }
+    list = std::move(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ORDER BY: Oracle sorts NULLs last ascending and first descending, SQLite the other way round.
+
+bool orderByEnds(const std::vector<Node>& list, std::size_t k) {
+    static constexpr std::array<std::string_view, 4> kEnds = {"FOR", "LIMIT", "OFFSET", "FETCH"};
+    for (std::string_view w : kEnds)
+        if (isKeywordAt(list, k, w)) return true;
+    if (isKeywordAt(list, k, "ROWS") || isKeywordAt(list, k, "RANGE") || isKeywordAt(list, k, "GROUPS")) {
+        const Node* next = k + 1 < list.size() ? &list[k + 1] : nullptr;
+        return next && (isWord(*next, "BETWEEN") || isWord(*next, "UNBOUNDED") || isWord(*next, "CURRENT"));
+    }
+    return false;
+}
+
+void orderByPass(std::vector<Node>& list) {
+    bool any = false;
+    for (std::size_t k = 0; k + 1 < list.size(); ++k)
+        if (isKeywordAt(list, k, "ORDER") && isWord(list[k + 1], "BY")) any = true;
+    if (!any) return;
+    std::vector<Node> out;
+    for (std::size_t i = 0; i < list.size();) {
+        if (!(isKeywordAt(list, i, "ORDER") && i + 1 < list.size() && isWord(list[i + 1], "BY"))) {
+            out.push_back(std::move(list[i]));
+            ++i;
+            continue;
+        }
+        out.push_back(std::move(list[i]));
+        out.push_back(std::move(list[i + 1]));
+        std::size_t k = i + 2;
+        for (;;) {
+            const std::size_t ts = k;
+            bool hasNulls = false;
+            bool desc = false;
+            while (k < list.size() && !isOp(list[k], ",") && !orderByEnds(list, k)) {
+                if (isKeywordAt(list, k, "NULLS")) hasNulls = true;
+                desc = isKeywordAt(list, k, "DESC");
+                out.push_back(std::move(list[k]));
+                ++k;
+            }
+            if (k > ts && !hasNulls) {
+                out.push_back(makeNode(Tok::Word, "NULLS", " "));
+                out.push_back(makeNode(Tok::Word, desc ? "FIRST" : "LAST", " "));
+            }
+            if (k < list.size() && isOp(list[k], ",")) {
+                out.push_back(std::move(list[k]));
+                ++k;
+                continue;
+            }
+            break;
+        }
+        i = k;
+    }
+    list = std::move(out);
+}
+
+void processExpressions(std::vector<Node>& list, Context& ctx) {
+    processGroups(list, ctx);
+    tokenPass(list, ctx);
+    concatPass(list);
+    orderByPass(list);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries.
+
+// A select-list item that is only SYSDATE, USER or seq.NEXTVAL is named so in Oracle; after the
+// rewrite SQLite would name it after the function call, so it gets that name as an alias.
+void nameRewrittenItems(std::vector<Node>& branch, std::size_t end) {
+    std::size_t a = 1;
+    while (a < end && (isWord(branch[a], "DISTINCT") || isWord(branch[a], "UNIQUE") || isWord(branch[a], "ALL"))) ++a;
+    std::vector<std::pair<std::size_t, std::string>> aliases;
+    while (a < end) {
+        std::size_t b = a;
+        while (b < end && !isOp(branch[b], ",")) ++b;
+        if (b == a + 1 && (isWord(branch[a], "SYSDATE") || isWord(branch[a], "USER"))) {
+            aliases.emplace_back(b, upperIdent(branch[a].text));
+        } else if (b >= a + 3 && dialect::chainEnd(branch, a) == b &&
+                   (isWord(branch[b - 1], "NEXTVAL") || isWord(branch[b - 1], "CURRVAL"))) {
+            aliases.emplace_back(b, upperIdent(branch[b - 1].text));
+        }
+        a = b + 1;
+    }
+    for (auto it = aliases.rbegin(); it != aliases.rend(); ++it)
+        branch.insert(branch.begin() + static_cast<std::ptrdiff_t>(it->first), makeNode(Tok::Word, it->second, " "));
+}
+
+void processSelect(std::vector<Node>& branch, Context& ctx) {
+    const dialect::Clauses clauses = dialect::findClauses(branch);
+    Scope scope;
+    if (clauses.from != npos) scope = dialect::parseTableList(branch, clauses.from + 1, clauses.fromEnd);
+    dialect::rewriteOuterJoins(branch, ctx.scopes);
+    if (!branch.empty() && isWord(branch.front(), "SELECT"))
+        nameRewrittenItems(branch, clauses.from == npos ? branch.size() : clauses.from);
+    ctx.scopes.push_back(&scope);
+    processExpressions(branch, ctx);
+    ctx.scopes.pop_back();
+}
+
+void processQueryList(std::vector<Node>& list, Context& ctx) {
+    std::vector<Node> out;
+    std::size_t start = 0;
+    if (!list.empty() && isWord(list.front(), "WITH")) {
+        // Named subqueries first: each body is a query of its own.
+        std::size_t k = 1;
+        while (k < list.size() && !isKeywordAt(list, k, "SELECT")) ++k;
+        std::vector<Node> prefix(std::make_move_iterator(list.begin()),
+                                 std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(k)));
+        processExpressions(prefix, ctx);
+        for (Node& n : prefix) out.push_back(std::move(n));
+        start = k;
+    }
+    std::size_t k = start;
+    while (k < list.size()) {
+        std::size_t e = k;
+        while (e < list.size() && !dialect::isCompoundOperator(list[e])) ++e;
+        std::vector<Node> branch(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(k)),
+                                 std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(e)));
+        if (branch.size() == 1 && branch.front().kind == Tok::Group && dialect::isQueryList(branch.front().kids)) {
+            // SQLite takes no parenthesised branch: (SELECT ...) becomes SELECT * FROM (SELECT ...).
+            Node group = std::move(branch.front());
+            processQueryList(group.kids, ctx);
+            std::string lead = std::exchange(group.lead, " ");
+            branch.clear();
+            branch.push_back(makeNode(Tok::Word, "SELECT", std::move(lead)));
+            branch.push_back(makeNode(Tok::Op, "*", " "));
+            branch.push_back(makeNode(Tok::Word, "FROM", " "));
+            branch.push_back(std::move(group));
+        } else {
+            processSelect(branch, ctx);
+        }
+        for (Node& n : branch) out.push_back(std::move(n));
+        if (e < list.size()) {
+            Node op = std::move(list[e]);
+            if (isWord(op, "MINUS")) op.text = "EXCEPT";
+            op.text = upperIdent(op.text);
+            out.push_back(std::move(op));
+            ++e;
+            if (e < list.size() && isWord(list[e], "ALL")) {
+                list[e].text = "ALL";
+                out.push_back(std::move(list[e]));
+                ++e;
+            }
+        }
+        k = e;
+    }
+    list = std::move(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// INSERT, UPDATE, DELETE.
+
+void processDml(std::vector<Node>& list, Context& ctx) {
+    const bool isDelete = isWord(list.front(), "DELETE");
+    const bool isUpdate = isWord(list.front(), "UPDATE");
+    std::size_t target = 1;
+    if (isDelete) {
+        if (list.size() < 2) throw DatabaseError("ORA-00903: invalid table name", 903);
+        if (!isWord(list[1], "FROM")) {
+            // Oracle's DELETE table WHERE ...: SQLite needs the FROM. The tag comment written
+            // after the verb stays in front of it.
+            Node from = makeNode(Tok::Word, "FROM", std::exchange(list[1].lead, " "));
+            list.insert(list.begin() + 1, std::move(from));
+        }
+        target = 2;
+    } else if (!isUpdate) {
+        if (list.size() < 2 || !isWord(list[1], "INTO")) throw DatabaseError("ORA-00925: missing INTO keyword", 925);
+        target = 2;
+    }
+    if (target >= list.size()) throw DatabaseError("ORA-00903: invalid table name", 903);
+    std::size_t stop = target;
+    const FromItem item = dialect::parseTableReference(list, target, &stop);
+    if ((isDelete || isUpdate) && !item.alias.empty() && stop >= 2 && !isWord(list[stop - 2], "AS")) {
+        // SQLite takes an alias of the changed table only after AS.
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(stop - 1), makeNode(Tok::Word, "AS", " "));
+        ++stop;
+    }
+    Scope scope{item};
+    ctx.scopes.push_back(&scope);
+    std::size_t select = list.size();
+    if (!isDelete && !isUpdate) {
+        for (std::size_t k = stop; k < list.size(); ++k) {
+            if (isKeywordAt(list, k, "SELECT") || isKeywordAt(list, k, "WITH")) {
+                select = k;
+                break;
+            }
+        }
+    }
+    std::vector<Node> query(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(select)),
+                            std::make_move_iterator(list.end()));
+    list.resize(select);
+    processExpressions(list, ctx);
+    if (!query.empty()) {
+        processQueryList(query, ctx);
+        for (Node& n : query) list.push_back(std::move(n));
+    }
+    ctx.scopes.pop_back();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole statements.
+
+void sweepLeftovers(const std::vector<Node>& list) {
+    for (const Node& n : list) {
+        if (dialect::isOuterJoinMarker(n)) refuse("(+) outer join outside a SELECT");
+        if (isOp(n, ";")) throw DatabaseError("ORA-00911: invalid character", 911);
+        if (n.kind == Tok::Group || n.kind == Tok::Case) sweepLeftovers(n.kids);
+    }
+}
+
+std::string trimmed(std::string s) {
+    const auto notSpace = [](unsigned char ch) { return !std::isspace(ch); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+    return s;
+}
+
+void addDistinct(std::vector<std::string>& into, const std::vector<std::string>& from) {
+    for (const std::string& s : from)
+        if (std::find(into.begin(), into.end(), s) == into.end()) into.push_back(s);
+}
+
+void addStep(Translation& t, const std::vector<Node>& nodes, const std::string& trailing) {
+    sweepLeftovers(nodes);
+    dialect::Renderer r;
+    r.nodes(nodes);
+    r.raw(trailing);
+    t.steps.push_back(trimmed(r.text()));
+    addDistinct(t.bindNames, r.binds);
+    addDistinct(t.quotedIdentifiers, r.quoted);
+}
+
+bool isDmlVerb(const Node& n) { return isWord(n, "INSERT") || isWord(n, "UPDATE") || isWord(n, "DELETE"); }
+
+// Drops one ';' ending the list, keeping the trivia before it.
+void dropFinalSemicolon(std::vector<Node>& list, std::string& trailing) {
+    if (!list.empty() && isOp(list.back(), ";")) {
+        trailing = list.back().lead + trailing;
+        list.pop_back();
+    }
+}
+
+Translation translateSetRole(std::vector<Node>& list, std::string& trailing) {
+    // The statement may carry a password: no message below quotes any of its text.
+    const char* malformed = "ORA-00922: missing or invalid option (malformed SET ROLE statement)";
+    dropFinalSemicolon(list, trailing);
+    if (list.size() < 2 || !isWord(list[1], "ROLE")) {
+        if (list.size() >= 2 && isWord(list[1], "TRANSACTION")) refuse("SET TRANSACTION");
+        throw DatabaseError(malformed, 922);
+    }
+    Translation t;
+    t.kind = Translation::Kind::SetRole;
+    if (list.size() != 3 && list.size() != 6) throw DatabaseError(malformed, 922);
+    const Node& role = list[2];
+    if (!isName(role) || dialect::isReserved(role)) throw DatabaseError(malformed, 922);
+    t.roleName = role.kind == Tok::Word ? upperIdent(role.text) : role.text;
+    if (list.size() == 6) {
+        const Node& secret = list[5];
+        if (!isWord(list[3], "IDENTIFIED") || !isWord(list[4], "BY") ||
+            !(isName(secret) || secret.kind == Tok::Number))
+            throw DatabaseError(malformed, 922);
+        t.roleHasPassword = true;
+        t.rolePassword = secret.text;
+    }
+    return t;
+}
+
+// One statement of an anonymous block: a routine call or DML (NULL; needs no step).
+void translateBlockStatement(std::vector<Node>& stmt, Context& ctx, Translation& t) {
+    const Node& first = stmt.front();
+    for (const Node& n : stmt)
+        if (isOp(n, ":=")) refuse("assignment in a block");
+    if (first.kind == Tok::Case) refuse("CASE statement in a block");
+    if (isDmlVerb(first)) {
+        processDml(stmt, ctx);
+        addStep(t, stmt, {});
+        return;
+    }
+    if (isWord(first, "NULL") && stmt.size() == 1) return;
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kRefused = {{
+        {"SELECT", "SELECT INTO in a block"},
+        {"BEGIN", "nested block"},
+        {"DECLARE", "DECLARE"},
+        {"IF", "IF"},
+        {"ELSIF", "IF"},
+        {"LOOP", "LOOP"},
+        {"FOR", "FOR LOOP"},
+        {"WHILE", "WHILE LOOP"},
+        {"EXCEPTION", "EXCEPTION"},
+        {"EXECUTE", "EXECUTE IMMEDIATE"},
+        {"RAISE", "RAISE"},
+        {"RETURN", "RETURN"},
+        {"GOTO", "GOTO"},
+        {"EXIT", "EXIT"},
+        {"OPEN", "cursor"},
+        {"FETCH", "cursor"},
+        {"CLOSE", "cursor"},
+        {"COMMIT", "COMMIT inside a block"},
+        {"ROLLBACK", "ROLLBACK inside a block"},
+        {"SAVEPOINT", "SAVEPOINT"},
+        {"MERGE", "MERGE"},
+        {"PRAGMA", "PRAGMA"},
+    }};
+    for (const auto& [word, name] : kRefused)
+        if (isWord(first, word)) refuse(std::string(name));
+    if (!isName(first) || dialect::isReserved(first)) refuse("statement other than a call or DML in a block");
+    const std::size_t c = dialect::chainEnd(stmt, 0);
+    const bool withArgs = c + 1 == stmt.size() && stmt[c].kind == Tok::Group;
+    if (!(c == stmt.size() || withArgs) || isOp(stmt[c - 1], "*"))
+        refuse("statement other than a call or DML in a block");
+    std::string dotted;
+    for (std::size_t k = 0; k < c; k += 2) {
+        if (k) dotted += '.';
+        dotted += nameOf(stmt[k]);
+    }
+    if (const RoutineInfo* routine = findRoutine(dotted); routine && !routine->procedure)
+        throw DatabaseError("PLS-00221: '" + dotted + "' is not a procedure or is undefined", 6550);
+    Node args = withArgs ? std::move(stmt[c]) : emptyGroup();
+    args.lead.clear();
+    processExpressions(args.kids, ctx);
+    std::vector<Node> call;
+    call.push_back(makeNode(Tok::Word, "SELECT"));
+    call.push_back(makeNode(Tok::Word, sqliteName(dotted), " "));
+    call.push_back(std::move(args));
+    addStep(t, call, {});
+}
+
+Translation translateBlock(std::vector<Node>& list, std::string& trailing) {
+    dropFinalSemicolon(list, trailing);
+    if (list.size() < 2 || !isWord(list.back(), "END"))
+        throw DatabaseError("ORA-06550: PLS-00103: the anonymous block does not end with END;", 6550);
+    Translation t;
+    t.kind = Translation::Kind::Block;
+    Context ctx;
+    std::vector<Node> stmt;
+    bool any = false;
+    for (std::size_t k = 1; k + 1 < list.size(); ++k) {
+        if (!isOp(list[k], ";")) {
+            stmt.push_back(std::move(list[k]));
+            continue;
+        }
+        if (!stmt.empty()) {
+            translateBlockStatement(stmt, ctx, t);
+            any = true;
+        }
+        stmt.clear();
+    }
+    if (!stmt.empty())
+        throw DatabaseError("ORA-06550: PLS-00103: a statement of the block does not end with ';'", 6550);
+    if (!any) throw DatabaseError("ORA-06550: PLS-00103: the block holds no statement", 6550);
+    return t;
+}
+
+Translation translate(std::string_view oracleSql) {
+    dialect::Tree tree = dialect::parse(oracleSql);
+    std::vector<Node>& nodes = tree.nodes;
+    if (nodes.empty()) throw DatabaseError("ORA-00900: invalid SQL statement (empty)", 900);
+    const Node& first = nodes.front();
+    if (isWord(first, "BEGIN")) return translateBlock(nodes, tree.trailing);
+    if (isWord(first, "SET")) return translateSetRole(nodes, tree.trailing);
+    if (isWord(first, "DECLARE")) refuse("DECLARE");
+    if (isWord(first, "MERGE")) refuse("MERGE");
+
+    dropFinalSemicolon(nodes, tree.trailing);
+    for (const Node& n : nodes)
+        if (isOp(n, ";")) refuse("more than one statement");
+    if (nodes.empty()) throw DatabaseError("ORA-00900: invalid SQL statement (empty)", 900);
+
+    Translation t;
+    Context ctx;
+    if (dialect::isQueryList(nodes)) {
+        t.kind = Translation::Kind::Query;
+        processQueryList(nodes, ctx);
+        addStep(t, nodes, tree.trailing);
+        return t;
+    }
+    if (isDmlVerb(nodes.front())) {
+        t.kind = Translation::Kind::Dml;
+        processDml(nodes, ctx);
+        addStep(t, nodes, tree.trailing);
+        return t;
+    }
+    const bool commit = isWord(nodes.front(), "COMMIT");
+    if (commit || isWord(nodes.front(), "ROLLBACK")) {
+        if (nodes.size() == 1 || (nodes.size() == 2 && isWord(nodes[1], "WORK"))) {
+            t.kind = Translation::Kind::Dml;
+            t.steps.push_back(commit ? "COMMIT" : "ROLLBACK");
+            return t;
+        }
+        if (!commit && isWord(nodes[1], "TO")) refuse("ROLLBACK TO SAVEPOINT");
+        refuse(commit ? "COMMIT option" : "ROLLBACK option");
+    }
+    static constexpr std::array<std::string_view, 18> kStatements = {
+        "CREATE", "DROP",    "ALTER",   "GRANT",     "REVOKE", "TRUNCATE", "LOCK",    "EXPLAIN",  "ANALYZE",
+        "AUDIT",  "COMMENT", "RENAME",  "FLASHBACK", "PURGE",  "SAVEPOINT", "CALL",   "EXECUTE",  "EXEC"};
+    for (std::string_view w : kStatements)
+        if (isWord(nodes.front(), w)) refuse(std::string(w) + " statement");
+    if (isName(nodes.front()) && !dialect::isReserved(nodes.front())) {
+        const std::size_t c = dialect::chainEnd(nodes, 0);
+        if (c == nodes.size() || (c + 1 == nodes.size() && nodes[c].kind == Tok::Group))
+            refuse("procedure call outside a BEGIN ... END block");
+    }
+    throw DatabaseError("ORA-00900: invalid SQL statement", 900);
+}
+
+}  // namespace
+
+Translation translateStatement(std::string_view oracleSql) { return translate(oracleSql); }
+
+std::shared_ptr<const Translation> TranslationCache::get(std::string_view oracleSql) {
+    const std::string key(oracleSql);
+    {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(key);
+        if (it != entries_.end()) return it->second;
+    }
+    // Translated outside the lock: a slow statement does not hold up the others.
+    auto translation = std::make_shared<const Translation>(translateStatement(oracleSql));
+    // A role password must not linger in memory for the life of the process.
+    if (translation->kind == Translation::Kind::SetRole) return translation;
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxCachedTranslations) entries_.clear();
+    auto [it, inserted] = entries_.emplace(key, std::move(translation));
+    return it->second;
+}
+
+std::size_t TranslationCache::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+}  // namespace server

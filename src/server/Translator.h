@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace server {
+
+// What one Oracle statement becomes on the embedded engine.
+struct Translation {
+    enum class Kind {
+        Query,        // a SELECT (possibly WITH ...): one step that returns rows
+        Dml,          // INSERT, UPDATE, DELETE, COMMIT, ROLLBACK...: one step
+        Block,        // BEGIN ... END;  every step runs in order, atomically
+        SetRole,      // SET ROLE name [IDENTIFIED BY password]: no steps, checked by the session
+    };
+    Kind kind = Kind::Query;
+    // SQLite statements to run, in order. Schema objects are already renamed (Catalog::sqliteName),
+    // Oracle built-ins rewritten, bind names upper-cased (":EMPRESA", ":1").
+    std::vector<std::string> steps;
+    // Distinct bind names of all steps, upper case, without the colon, in order of first appearance.
+    std::vector<std::string> bindNames;
+    // The exact texts of the quoted identifiers of the statement (without quotes). A result column
+    // whose name is one of them keeps its case; every other name is reported in upper case.
+    std::vector<std::string> quotedIdentifiers;
+    // SetRole only. The password is never placed in an error message.
+    std::string roleName;
+    bool roleHasPassword = false;
+    std::string rolePassword;
+};
+
+// Translates the Oracle dialect the module speaks into SQLite. A construct it does not know
+// raises UnsupportedConstruct naming it; nothing is silently run in another meaning.
+// Pure text work: no database access.
+Translation translateStatement(std::string_view oracleSql);
+
+// A thread-safe cache of translations keyed by statement text.
+class TranslationCache {
+public:
+    std::shared_ptr<const Translation> get(std::string_view oracleSql);
+    std::size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const Translation>> entries_;
+};
+
+}  // namespace server

@@ -1,0 +1,330 @@
+#include "Console.h"
+
+#include <sqlite3.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "server/Errors.h"
+#include "server/Schema.h"
+#include "server/Session.h"
+#include "server/Translator.h"
+
+namespace {
+
+using server::Value;
+
+const char* kUsage =
+    "usage:\n"
+    "  solicitacao-db create FILE [--requisitions N] [--movements N] [--seed S] [--empty]\n"
+    "  solicitacao-db user FILE NAME [--no-insert] [--no-update] [--no-delete] [--company N]...\n"
+    "      (the password, if any, is read from standard input)\n"
+    "  solicitacao-db sql FILE [--user NAME] [--company N] [--bind NAME=TYPE:VALUE]... [STATEMENT]\n"
+    "      (without STATEMENT: statements on standard input, each ended by a line holding only \"/\";\n"
+    "       TYPE is int, float, text, date or null; a user's password comes from SOLICITACAO_DB_PASSWORD)\n"
+    "  solicitacao-db summary FILE\n"
+    "  solicitacao-db translate STATEMENT\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::int64_t parseInteger(const std::string& text, const std::string& what) {
+    std::int64_t v = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+        throw UsageError(what + " must be a whole number, not '" + text + "'");
+    return v;
+}
+
+// --bind NAME=TYPE:VALUE
+std::pair<std::string, Value> parseBind(const std::string& spec) {
+    const auto eq = spec.find('=');
+    const auto colon = spec.find(':', eq == std::string::npos ? 0 : eq);
+    if (eq == std::string::npos || eq == 0 || colon == std::string::npos)
+        throw UsageError("--bind expects NAME=TYPE:VALUE, got '" + spec + "'");
+    const std::string name = spec.substr(0, eq);
+    const std::string type = spec.substr(eq + 1, colon - eq - 1);
+    const std::string value = spec.substr(colon + 1);
+    if (type == "int") return {name, Value::integer(parseInteger(value, "bind " + name))};
+    if (type == "float") {
+        try {
+            return {name, Value::real(Value::text(value).asReal())};
+        } catch (const server::ConversionError&) {
+            throw UsageError("bind " + name + ": '" + value + "' is not a number");
+        }
+    }
+    if (type == "text") return {name, Value::text(value)};
+    if (type == "date") {
+        try {
+            return {name, Value::date(value)};
+        } catch (const server::ConversionError&) {
+            throw UsageError("bind " + name + ": '" + value + "' is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)");
+        }
+    }
+    if (type == "null") return {name, Value()};
+    throw UsageError("bind " + name + ": unknown type '" + type + "' (int, float, text, date, null)");
+}
+
+std::string csvField(const Value& v) {
+    std::string text;
+    switch (v.type()) {
+        case server::ValueType::Null: return {};
+        case server::ValueType::Blob: {
+            static const char* hex = "0123456789ABCDEF";
+            for (auto b : v.asBlob()) {
+                text += hex[b >> 4];
+                text += hex[b & 15];
+            }
+            return text;
+        }
+        default: text = v.asText();
+    }
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void printQuery(server::Statement& stmt, std::ostream& out) {
+    const int n = stmt.columnCount();
+    for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(Value::text(stmt.columnName(i)));
+    out << "\r\n";
+    while (stmt.next()) {
+        for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(stmt.column(i));
+        out << "\r\n";
+    }
+}
+
+// Statements on standard input, each ended by a line holding only "/".
+std::vector<std::string> readScript(std::istream& in) {
+    std::vector<std::string> statements;
+    std::string current, line;
+    auto flush = [&] {
+        if (current.find_first_not_of(" \t\r\n") != std::string::npos) statements.push_back(current);
+        current.clear();
+    };
+    while (std::getline(in, line)) {
+        std::string trimmed = line;
+        while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t'))
+            trimmed.pop_back();
+        if (trimmed == "/") {
+            flush();
+            continue;
+        }
+        if (!current.empty()) current += '\n';
+        current += line;
+    }
+    flush();
+    return statements;
+}
+
+std::optional<std::string> readPassword(std::istream& in, std::ostream& err) {
+    std::string password;
+    const bool terminal = &in == &std::cin && isatty(STDIN_FILENO);
+    termios old{};
+    if (terminal) {
+        err << "Password (empty for none): " << std::flush;
+        tcgetattr(STDIN_FILENO, &old);
+        termios silent = old;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    }
+    std::getline(in, password);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        err << "\n";
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty()) return std::nullopt;
+    return password;
+}
+
+sqlite3* openRaw(const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        throw server::DatabaseError("cannot open " + file + ": " + msg);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    return db;
+}
+
+int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
+    if (a.size() < 2) throw UsageError("create needs FILE");
+    server::CreateOptions options;
+    for (std::size_t i = 2; i < a.size(); ++i) {
+        const std::string& opt = a[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
+            return a[++i];
+        };
+        if (opt == "--requisitions") options.demo.requisitions = parseInteger(value(), opt);
+        else if (opt == "--movements") options.demo.movements = parseInteger(value(), opt);
+        else if (opt == "--seed") options.demo.seed = static_cast<std::uint64_t>(parseInteger(value(), opt));
+        else if (opt == "--empty") options.empty = true;
+        else throw UsageError("unknown option " + opt);
+    }
+    if (const char* rolePassword = std::getenv("SOLICITACAO_ROLE_PASSWORD"); rolePassword && *rolePassword)
+        options.rolePassword = std::string(rolePassword);
+    options.demo.progress = [&err](const std::string& stage, double fraction) {
+        err << "\r" << stage << " " << static_cast<int>(fraction * 100) << "%   " << std::flush;
+        if (fraction >= 1.0) err << "\n";
+    };
+    server::createDatabase(a[1], options);
+    out << "created " << a[1] << "\n";
+    return 0;
+}
+
+int cmdUser(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (a.size() < 3) throw UsageError("user needs FILE and NAME");
+    server::UserSpec user;
+    user.name = a[2];
+    for (std::size_t i = 3; i < a.size(); ++i) {
+        const std::string& opt = a[i];
+        if (opt == "--no-insert") user.noInsert = true;
+        else if (opt == "--no-update") user.noUpdate = true;
+        else if (opt == "--no-delete") user.noDelete = true;
+        else if (opt == "--company") {
+            if (i + 1 >= a.size()) throw UsageError("--company needs a value");
+            user.companies.push_back(parseInteger(a[++i], "--company"));
+        } else throw UsageError("unknown option " + opt);
+    }
+    user.password = readPassword(in, err);
+    sqlite3* db = openRaw(a[1]);
+    try {
+        server::saveUser(db, user);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    out << "user " << user.name << " saved\n";
+    return 0;
+}
+
+int cmdSql(const std::vector<std::string>& a, std::istream& in, std::ostream& out) {
+    if (a.size() < 2) throw UsageError("sql needs FILE");
+    server::SessionOptions options;
+    std::optional<std::int64_t> company;
+    server::Binds binds;
+    std::optional<std::string> statement;
+    for (std::size_t i = 2; i < a.size(); ++i) {
+        const std::string& opt = a[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
+            return a[++i];
+        };
+        if (opt == "--user") options.user = value();
+        else if (opt == "--company") company = parseInteger(value(), opt);
+        else if (opt == "--bind") {
+            auto [name, v] = parseBind(value());
+            binds.set(name, v);
+        } else if (opt.rfind("--", 0) == 0) throw UsageError("unknown option " + opt);
+        else if (statement) throw UsageError("only one STATEMENT may be given; use standard input for more");
+        else statement = opt;
+    }
+    if (const char* password = std::getenv("SOLICITACAO_DB_PASSWORD")) options.password = std::string(password);
+    auto session = server::Session::open(a[1], options);
+    if (company) session->state().company = *company;
+    const std::vector<std::string> statements = statement ? std::vector<std::string>{*statement} : readScript(in);
+    for (const auto& text : statements) {
+        auto stmt = session->prepare(text);
+        stmt->bindAll(binds);
+        stmt->execute();
+        if (stmt->isQuery()) printQuery(*stmt, out);
+        else out << stmt->rowsChanged() << " row(s)\n";
+        out.flush();
+    }
+    return 0;
+}
+
+int cmdSummary(const std::vector<std::string>& a, std::ostream& out) {
+    if (a.size() < 2) throw UsageError("summary needs FILE");
+    auto session = server::Session::open(a[1]);
+    // Table names come from the database's own catalogue, never from the command line.
+    std::vector<std::string> tables;
+    {
+        sqlite3_stmt* list = nullptr;
+        sqlite3_prepare_v2(session->raw(),
+                           "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'DUDEV%' "
+                           "ORDER BY name",
+                           -1, &list, nullptr);
+        while (sqlite3_step(list) == SQLITE_ROW)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        sqlite3_finalize(list);
+    }
+    out << "TABLE,ROWS\r\n";
+    for (const auto& table : tables) {
+        sqlite3_stmt* count = nullptr;
+        const std::string sql = "SELECT count(*) FROM \"" + table + "\"";
+        sqlite3_prepare_v2(session->raw(), sql.c_str(), -1, &count, nullptr);
+        std::int64_t n = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+        sqlite3_finalize(count);
+        const auto split = table.find("__");
+        const std::string oracleName =
+            split == std::string::npos ? table : table.substr(0, split) + "." + table.substr(split + 2);
+        out << oracleName << "," << n << "\r\n";
+    }
+    out << "\r\n";
+    auto stmt = session->prepare(
+        "SELECT S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO, S.CODIGO_EMPRESA, TRUNC(S.DATA) DATA, S.MATERIAL, "
+        "S.QUANTIDADE, S.UNIDADE_MEDIDA, S.APROVADO, S.ORDEM_COMPRA, S.DATA_BAIXA "
+        "FROM DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO S ORDER BY S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO");
+    stmt->execute();
+    const int n = stmt->columnCount();
+    for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(Value::text(stmt->columnName(i)));
+    out << "\r\n";
+    for (int row = 0; row < 10 && stmt->next(); ++row) {
+        for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(stmt->column(i));
+        out << "\r\n";
+    }
+    return 0;
+}
+
+int cmdTranslate(const std::vector<std::string>& a, std::ostream& out) {
+    if (a.size() != 2) throw UsageError("translate needs exactly one STATEMENT");
+    const server::Translation t = server::translateStatement(a[1]);
+    if (t.kind == server::Translation::Kind::SetRole) {
+        out << "-- SET ROLE " << t.roleName << (t.roleHasPassword ? " (identified by a password)" : "") << "\n";
+        return 0;
+    }
+    for (const auto& step : t.steps) out << step << ";\n";
+    return 0;
+}
+
+}  // namespace
+
+int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    try {
+        if (args.empty()) throw UsageError("a command is needed");
+        const std::string& cmd = args[0];
+        if (cmd == "create") return cmdCreate(args, out, err);
+        if (cmd == "user") return cmdUser(args, in, out, err);
+        if (cmd == "sql") return cmdSql(args, in, out);
+        if (cmd == "summary") return cmdSummary(args, out);
+        if (cmd == "translate") return cmdTranslate(args, out);
+        if (cmd == "--help" || cmd == "help") {
+            out << kUsage;
+            return 0;
+        }
+        throw UsageError("unknown command '" + cmd + "'");
+    } catch (const UsageError& e) {
+        err << "solicitacao-db: " << e.what() << "\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        out.flush();
+        err << e.what() << "\n";
+        return 1;
+    }
+}

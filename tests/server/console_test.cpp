@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "Console.h"
+#include "TempDir.h"
+#include "server/Schema.h"
+
+namespace {
+
+struct ConsoleRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+ConsoleRun console(std::vector<std::string> args, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = runConsole(args, in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = dir.file("c.db");
+        ConsoleRun r = console({"create", file, "--empty"});
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    TempDir dir;
+    std::string file;
+};
+
+}  // namespace
+
+TEST_F(ConsoleTest, ScriptPrintsCsvAndRowCounts) {
+    const std::string script =
+        "insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'Acme, \"the\" best')\n/\n"
+        "insert into dudev_fis.empresa (codigo_empresa, razao_social) values (2, null)\n/\n"
+        "begin dudev.set_nls_parameters; end;\n/\n"
+        "select codigo_empresa, razao_social, codigo_empresa / 4 quarto,\n"
+        "       to_date_free\n"
+        "  from (select e.*, trunc(sysdate) to_date_free from dudev_fis.empresa e)\n"
+        " order by 1\n/\n";
+    ConsoleRun r = console({"sql", file}, script);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> got;
+    while (std::getline(lines, line)) got.push_back(line);
+    ASSERT_EQ(got.size(), 6u) << r.out;
+    EXPECT_EQ(got[0], "1 row(s)");
+    EXPECT_EQ(got[1], "1 row(s)");
+    EXPECT_EQ(got[2], "0 row(s)");
+    EXPECT_EQ(got[3], "CODIGO_EMPRESA,RAZAO_SOCIAL,QUARTO,TO_DATE_FREE\r");
+    EXPECT_EQ(got[4].substr(0, 30), "1,\"Acme, \"\"the\"\" best\",0.25,20");
+    EXPECT_EQ(got[4].substr(got[4].size() - 10), " 00:00:00\r");
+    EXPECT_EQ(got[5].substr(0, 7), "2,,0.5,");
+}
+
+TEST_F(ConsoleTest, AnErrorStopsTheScriptWithExitOne) {
+    const std::string script =
+        "insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'A')\n/\n"
+        "insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'again')\n/\n"
+        "insert into dudev_fis.empresa (codigo_empresa, razao_social) values (3, 'never')\n/\n";
+    ConsoleRun r = console({"sql", file}, script);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("UNIQUE"), std::string::npos) << r.err;
+    ConsoleRun check = console({"sql", file, "select count(*) n from dudev_fis.empresa"});
+    EXPECT_EQ(check.out, "N\r\n1\r\n");
+}
+
+TEST_F(ConsoleTest, BindsApplyToTheStatementsThatNameThem) {
+    const std::string script =
+        "insert into dudev_fis.empresa (codigo_empresa, razao_social) values (:cod, :nome)\n/\n"
+        "select razao_social from dudev_fis.empresa where codigo_empresa = :COD\n/\n"
+        "select :quando q from dual\n/\n"
+        "select count(*) c from dual\n/\n";
+    ConsoleRun r = console({"sql", file, "--bind", "cod=int:7", "--bind", "NOME=text:Sete", "--bind",
+                     "quando=date:2024-02-29"},
+                    script);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "1 row(s)\nRAZAO_SOCIAL\r\nSete\r\nQ\r\n2024-02-29 00:00:00\r\nC\r\n1\r\n");
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"cod=int:abc", "whole number"}, {"cod=float:1,5", "not a number"}, {"d=date:29/02/2024", "not a date"},
+        {"cod=bool:1", "unknown type"},  {"nocolon", "NAME=TYPE:VALUE"}};
+    for (const auto& [spec, message] : bad) {
+        ConsoleRun e = console({"sql", file, "--bind", spec, "select 1 from dual"});
+        EXPECT_EQ(e.code, 2) << spec;
+        EXPECT_NE(e.err.find(message), std::string::npos) << spec << ": " << e.err;
+    }
+}
+
+TEST_F(ConsoleTest, CompanyAndUserShapeTheSession) {
+    ConsoleRun r = console({"sql", file, "--company", "5", "select dudev.pkg_dudev.get_empresa e, user u from dual"});
+    EXPECT_EQ(r.out, "E,U\r\n5,DUDEV\r\n") << r.err;
+
+    ConsoleRun saved = console({"user", file, "compras", "--no-delete", "--company", "5"}, "pw-123\n");
+    ASSERT_EQ(saved.code, 0) << saved.err;
+    EXPECT_EQ(saved.out.find("pw-123"), std::string::npos);
+    ConsoleRun denied = console({"sql", file, "--user", "compras", "select 1 from dual"});
+    EXPECT_EQ(denied.code, 1);
+    EXPECT_NE(denied.err.find("ORA-01017"), std::string::npos);
+    setenv("SOLICITACAO_DB_PASSWORD", "pw-123", 1);
+    ConsoleRun allowed = console({"sql", file, "--user", "compras",
+                           "select user u, dudev.pkg_dudev.get_no_delete d, dudev.pkg_dudev.get_no_insert i from dual"});
+    unsetenv("SOLICITACAO_DB_PASSWORD");
+    EXPECT_EQ(allowed.out, "U,D,I\r\nCOMPRAS,1,0\r\n") << allowed.err;
+}
+
+TEST(ConsoleBinary, TranslatePrintsTheSqliteText) {
+    const std::string command = std::string(SOLICITACAO_DB_BINARY) +
+                                " translate \"select nvl(x.a, 0) from dudev_mat.material x\" 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, pipe)) out += buf;
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    EXPECT_NE(out.find("DUDEV_MAT__MATERIAL"), std::string::npos) << out;
+}

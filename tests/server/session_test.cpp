@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "server/Errors.h"
+#include "server/Schema.h"
+#include "server/Session.h"
+
+using server::Binds;
+using server::DatabaseError;
+using server::Session;
+using server::Value;
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = dir.file("t.db");
+        server::CreateOptions options;
+        options.empty = true;
+        options.rolePassword = "RoleSecret42";
+        server::createDatabase(file, options);
+        session = Session::open(file);
+        session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'Acme')");
+        session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (2, 'Beta')");
+    }
+
+    std::vector<std::vector<Value>> rows(const std::string& sql, const Binds& binds = {}) {
+        auto stmt = session->prepare(sql);
+        stmt->bindAll(binds);
+        stmt->execute();
+        std::vector<std::vector<Value>> out;
+        while (stmt->next()) {
+            std::vector<Value> row;
+            for (int i = 0; i < stmt->columnCount(); ++i) row.push_back(stmt->column(i));
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+
+    std::int64_t count(const std::string& table) {
+        return rows("select count(*) from " + table).at(0).at(0).asInteger();
+    }
+
+    TempDir dir;
+    std::string file;
+    std::unique_ptr<Session> session;
+};
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST_F(SessionTest, LogonChecksUserAndPasswordWithOneMessage) {
+    server::UserSpec user{.name = "maria", .password = std::string("s3nha"), .companies = {1}};
+    auto raw = session->raw();
+    server::saveUser(raw, user);
+    EXPECT_THROW(Session::open(dir.file("missing.db")), DatabaseError);
+
+    server::SessionOptions options;
+    options.user = "ghost";
+    const std::string unknown = errorOf([&] { Session::open(file, options); });
+    options.user = "Maria";
+    options.password = "wrong";
+    const std::string wrong = errorOf([&] { Session::open(file, options); });
+    EXPECT_NE(unknown.find("ORA-01017"), std::string::npos);
+    EXPECT_EQ(unknown, wrong);
+    EXPECT_EQ(wrong.find("wrong"), std::string::npos);
+
+    options.password = "s3nha";
+    auto maria = Session::open(file, options);
+    EXPECT_EQ(maria->user(), "MARIA");
+    auto stmt = maria->prepare("select user \"USER\" from dual");
+    stmt->execute();
+    ASSERT_TRUE(stmt->next());
+    EXPECT_EQ(stmt->columnName(0), "USER");
+    EXPECT_EQ(stmt->column(0).asText(), "MARIA");
+}
+
+TEST_F(SessionTest, HandleIsRecognisedOnlyWhileTheSessionLives) {
+    EXPECT_EQ(Session::fromHandle(session->handle()), session.get());
+    SolicitacaoSessionHandle forged{SOLICITACAO_HANDLE_MAGIC, SOLICITACAO_HANDLE_KIND_EMBEDDED, session.get()};
+    EXPECT_EQ(Session::fromHandle(&forged), nullptr);
+    EXPECT_EQ(Session::fromHandle(nullptr), nullptr);
+    auto* handle = session->handle();
+    session.reset();
+    EXPECT_EQ(Session::fromHandle(handle), nullptr);
+}
+
+TEST_F(SessionTest, ColumnNamesAreUpperCaseUnlessQuoted) {
+    auto stmt = session->prepare(
+        "select codigo_empresa, razao_social nome, razao_social \"Descrição\", 1 \"x\" from dudev_fis.empresa");
+    stmt->execute();
+    ASSERT_EQ(stmt->columnCount(), 4);
+    EXPECT_EQ(stmt->columnName(0), "CODIGO_EMPRESA");
+    EXPECT_EQ(stmt->columnName(1), "NOME");
+    EXPECT_EQ(stmt->columnName(2), "Descrição");
+    EXPECT_EQ(stmt->columnName(3), "x");
+}
+
+TEST_F(SessionTest, BindsAreByNameAndEmptyTextIsNull) {
+    Binds binds;
+    binds.set("empresa", Value::real(2.0)).set("nome", Value::text(""));
+    // One name used twice takes one value.
+    auto r = rows("select razao_social from dudev_fis.empresa where codigo_empresa = :EMPRESA "
+                  "and :Empresa = codigo_empresa",
+                  binds);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0][0].asText(), "Beta");
+    session->execute("update dudev_fis.empresa set razao_social = :nome where codigo_empresa = :empresa", binds);
+    EXPECT_EQ(rows("select count(*) from dudev_fis.empresa where razao_social is null").at(0).at(0).asInteger(), 1);
+    EXPECT_EQ(rows("select count(*) from dual where '' is null").at(0).at(0).asInteger(), 1);
+    const std::string missing = errorOf([&] { rows("select 1 from dual where 1 = :nothing"); });
+    EXPECT_NE(missing.find("ORA-01008"), std::string::npos);
+    EXPECT_NE(missing.find("NOTHING"), std::string::npos);
+}
+
+TEST_F(SessionTest, OracleSemanticsThatChangeResults) {
+    EXPECT_EQ(rows("select 7/2 from dual").at(0).at(0).asReal(), 3.5);
+    EXPECT_TRUE(rows("select 1 from dual where 'abc' like 'A%'").empty());
+    EXPECT_EQ(rows("select 'a' || null || 'b' from dual").at(0).at(0).asText(), "ab");
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (3, null)");
+    auto asc = rows("select codigo_empresa from dudev_fis.empresa order by razao_social");
+    EXPECT_EQ(asc.back().at(0).asInteger(), 3);
+    auto desc = rows("select codigo_empresa from dudev_fis.empresa order by razao_social desc");
+    EXPECT_EQ(desc.front().at(0).asInteger(), 3);
+    auto date = rows("select sysdate, trunc(sysdate) from dual").at(0);
+    EXPECT_EQ(date.at(0).type(), server::ValueType::Date);
+    EXPECT_EQ(date.at(1).asDate().text.substr(10), " 00:00:00");
+}
+
+TEST_F(SessionTest, AFailedStatementInsideATransactionLeavesNothingBehind) {
+    session->begin();
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (10, 'Dez')");
+    // The second row of this statement collides with company 1: neither of its rows may stay.
+    EXPECT_THROW(session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) "
+                                  "select codigo_empresa + 10, razao_social from dudev_fis.empresa "
+                                  "union all select 1, 'again' from dual"),
+                 DatabaseError);
+    EXPECT_TRUE(session->inTransaction());
+    session->commit();
+    EXPECT_EQ(count("dudev_fis.empresa"), 3);
+
+    session->begin();
+    session->execute("delete dudev_fis.empresa where codigo_empresa = 10");
+    session->rollback();
+    EXPECT_EQ(count("dudev_fis.empresa"), 3);
+}
+
+TEST_F(SessionTest, ABlockDoesAllItsWorkOrNone) {
+    EXPECT_THROW(session->execute("BEGIN DELETE DUDEV_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2; "
+                                  "INSERT INTO DUDEV_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'dup'); END;"),
+                 DatabaseError);
+    EXPECT_EQ(count("dudev_fis.empresa"), 2);
+    Binds binds;
+    binds.set("empresa", Value::real(2));
+    EXPECT_EQ(session->execute("BEGIN DUDEV.PKG_DUDEV.SET_EMPRESA(:empresa); END;", binds), 0);
+    EXPECT_EQ(session->state().company, 2);
+    EXPECT_EQ(rows("select DUDEV.PKG_DUDEV.Get_Empresa EMPRESA from dual").at(0).at(0).asInteger(), 2);
+}
+
+TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverEchoesIt) {
+    session->execute("SET ROLE DUDEV_USER IDENTIFIED BY RoleSecret42");
+    EXPECT_EQ(session->state().role, "DUDEV_USER");
+    for (const char* sql : {"SET ROLE DUDEV_USER IDENTIFIED BY GuessedWrong", "SET ROLE DUDEV_USER",
+                            "SET ROLE NO_SUCH_ROLE IDENTIFIED BY GuessedWrong"}) {
+        const std::string message = errorOf([&] { session->execute(sql); });
+        EXPECT_TRUE(message.find("ORA-01979") != std::string::npos || message.find("ORA-01919") != std::string::npos)
+            << message;
+        EXPECT_EQ(message.find("GuessedWrong"), std::string::npos) << message;
+    }
+}
