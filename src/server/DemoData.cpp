@@ -851,23 +851,32 @@ void generateMovements(const World& world, const std::function<void(const DemoMo
         for (const auto& s : m.stock)
             if (warehouse(s.warehouse).active) pairs.push_back({m.code, s.warehouse, m.price});
 
+    // Each material and warehouse gets its own time-ordered series, so the rows arrive already
+    // grouped the way the stock routines read them (the index build and later reads stay local),
+    // and a running balance keeps every series' stock from going below zero.
     Rng r(plan.seed, kMovements);
     const std::int64_t start = kBase - kMovementSpan;
-    const std::int64_t step = std::max<std::int64_t>(1, kMovementSpan / n);
-    // The first weeks only receive stock, and ins are larger than outs, so stock stays positive.
-    const std::int64_t receivingOnly = n / 50;
+    const auto pairCount = static_cast<std::int64_t>(pairs.size());
     DemoMovement mv;
-    for (std::int64_t j = 0; j < n; ++j) {
-        const Pair& p = r.pick(pairs);
-        mv.idMovimento = j + 1;
-        mv.codigoMaterial = p.material;
-        mv.codigoAlmoxarifado = p.warehouse;
-        formatDate(start + (j * kMovementSpan) / n + r.below(step), mv.data);
-        const bool in = j < receivingOnly || r.chance(40);
-        mv.tipo = in ? 'E' : 'S';
-        mv.quantidade = in ? r.between(20, 200) : r.between(1, 40);
-        mv.valorUnitario = cents(p.price * static_cast<double>(r.between(90, 110)) / 100.0);
-        sink(mv);
+    std::int64_t id = 0;
+    for (std::int64_t p = 0; p < pairCount; ++p) {
+        const Pair& pair = pairs[static_cast<std::size_t>(p)];
+        const std::int64_t count = (p + 1) * n / pairCount - p * n / pairCount;
+        const std::int64_t step = count > 0 ? std::max<std::int64_t>(1, kMovementSpan / count) : 1;
+        std::int64_t balance = 0;
+        for (std::int64_t k = 0; k < count; ++k) {
+            mv.idMovimento = ++id;
+            mv.codigoMaterial = pair.material;
+            mv.codigoAlmoxarifado = pair.warehouse;
+            formatDate(start + (k * kMovementSpan) / count + r.below(step), mv.data);
+            const std::int64_t out = r.between(1, 40);
+            const bool issue = r.chance(70) && out <= balance;
+            mv.tipo = issue ? 'S' : 'E';
+            mv.quantidade = issue ? out : r.between(20, 80);
+            balance += issue ? -mv.quantidade : mv.quantidade;
+            mv.valorUnitario = cents(pair.price * static_cast<double>(r.between(90, 110)) / 100.0);
+            sink(mv);
+        }
     }
 }
 

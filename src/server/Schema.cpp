@@ -35,14 +35,20 @@ std::string textMax(std::string_view name, int chars) {
     return n + " TEXT CHECK (length(" + n + ") <= " + std::to_string(chars) + ")";
 }
 
-std::string table(std::string_view name, const std::vector<std::string>& parts) {
+std::string table(std::string_view name, const std::vector<std::string>& parts, std::string_view options = {}) {
     std::string sql = "CREATE TABLE " + std::string(name) + " (\n    ";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) sql += ",\n    ";
         sql += parts[i];
     }
-    return sql + "\n)";
+    sql += "\n)";
+    if (!options.empty()) sql += " " + std::string(options);
+    return sql;
 }
+
+// Small lookup tables keyed by text or by two columns are stored in key order (no rowid), so the
+// requisition view finds each row with one lookup instead of an index lookup plus a table lookup.
+constexpr std::string_view kClustered = "WITHOUT ROWID";
 
 std::vector<std::string> tableStatements() {
     std::vector<std::string> s;
@@ -130,7 +136,8 @@ std::vector<std::string> tableStatements() {
          "CODIGO_GRUPO NUMERIC NOT NULL", "NOME TEXT", "ATIVO NUMERIC DEFAULT 1",
          "CODIGO_EMPENHO NUMERIC REFERENCES DUDEV_GER__EMPENHO (CODIGO_EMPENHO)",
          "CONTA_CONTABIL NUMERIC REFERENCES DUDEV_FIS__CONTA_CONTABIL (CODIGO_CONTA_CONTABIL)",
-         "PERMITE_TODAS_CONTAS_CONSUMO NUMERIC DEFAULT 0", "PRIMARY KEY (CODIGO_FAMILIA, CODIGO_GRUPO)"}));
+         "PERMITE_TODAS_CONTAS_CONSUMO NUMERIC DEFAULT 0", "PRIMARY KEY (CODIGO_FAMILIA, CODIGO_GRUPO)"},
+        kClustered));
     // The user is a database user name as the session reports it (upper case); no key to
     // DUDEV.USUARIO, which only lists the users of the embedded engine.
     s.push_back(table("DUDEV_MAT__GRUPO_USUARIO",
@@ -154,7 +161,8 @@ std::vector<std::string> tableStatements() {
                                                    "COMPRA NUMERIC DEFAULT 1", "CONFIRMA NUMERIC DEFAULT 0"}));
     s.push_back(table("DUDEV_MAT__UNIDADE_MEDIDA",
                       {"CODIGO_UNIDADE_MEDIDA TEXT PRIMARY KEY NOT NULL CHECK (length(CODIGO_UNIDADE_MEDIDA) <= 3)",
-                       "DESCRICAO TEXT NOT NULL CHECK (length(DESCRICAO) <= 15)"}));
+                       "DESCRICAO TEXT NOT NULL CHECK (length(DESCRICAO) <= 15)"},
+                      kClustered));
     s.push_back(table("DUDEV_MAT__ALMOXARIFADO",
                       {"CODIGO_ALMOXARIFADO INTEGER PRIMARY KEY",
                        "CODIGO_EMPRESA NUMERIC REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)", "NOME TEXT",
@@ -308,8 +316,6 @@ constexpr IndexDef kIndexes[] = {
     {"IX_SOLICITACAO_COMPRA_MATERIAL", "DUDEV_MAT__SOLICITACAO_COMPRA",
      "CREATE INDEX IX_SOLICITACAO_COMPRA_MATERIAL ON DUDEV_MAT__SOLICITACAO_COMPRA "
      "(CODIGO_MATERIAL, CODIGO_EMPRESA, DATA)"},
-    {"IX_SOLICITACAO_COMPRA_ALMOXARIFADO", "DUDEV_MAT__SOLICITACAO_COMPRA",
-     "CREATE INDEX IX_SOLICITACAO_COMPRA_ALMOXARIFADO ON DUDEV_MAT__SOLICITACAO_COMPRA (CODIGO_ALMOXARIFADO)"},
     {"IX_SOLICITACAO_COMPRA_ANEXOS_SOLICITACAO", "DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS",
      "CREATE INDEX IX_SOLICITACAO_COMPRA_ANEXOS_SOLICITACAO ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
      "(ANO_SOLICITACAO, NUMERO_SOLICITACAO)"},
@@ -321,8 +327,6 @@ constexpr IndexDef kIndexes[] = {
     {"IX_MOVIMENTO_ESTOQUE_MATERIAL_DATA", "DUDEV_MAT__MOVIMENTO_ESTOQUE",
      "CREATE INDEX IX_MOVIMENTO_ESTOQUE_MATERIAL_DATA ON DUDEV_MAT__MOVIMENTO_ESTOQUE "
      "(CODIGO_MATERIAL, DATA, TIPO, CODIGO_ALMOXARIFADO, QUANTIDADE)"},
-    {"IX_MOVIMENTO_ESTOQUE_ALMOXARIFADO", "DUDEV_MAT__MOVIMENTO_ESTOQUE",
-     "CREATE INDEX IX_MOVIMENTO_ESTOQUE_ALMOXARIFADO ON DUDEV_MAT__MOVIMENTO_ESTOQUE (CODIGO_ALMOXARIFADO)"},
     // Purchase orders: by company and date (latest price), items by order and by material.
     {"IX_ORDEM_COMPRA_EMPRESA", "DUDEV_MAT__ORDEM_COMPRA",
      "CREATE INDEX IX_ORDEM_COMPRA_EMPRESA ON DUDEV_MAT__ORDEM_COMPRA (CODIGO_EMPRESA, SITUACAO, DATA)"},

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "server/Catalog.h"
 #include "server/Errors.h"
@@ -52,6 +55,41 @@ void exec(sqlite3* db, const char* sql) {
         sqlite3_free(err);
         throw DatabaseError("sequences: " + message, rc);
     }
+}
+
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+constexpr auto kPoll = std::chrono::microseconds(500);
+
+// Idempotent set-up statements. Two processes opening a database whose companion file does not
+// exist yet race to create it and to switch it to WAL; SQLite answers the loser "database is
+// locked" at once, without its busy handler, so the set-up is simply tried again.
+void execRetrying(sqlite3* db, const char* sql, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        try {
+            exec(db, sql);
+            return;
+        } catch (const DatabaseError& e) {
+            if (!isBusy(e.code()) || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+// Each number holds the companion's write lock for one short transaction. SQLite's own busy
+// handler backs off up to 100 ms between attempts, so a process waiting behind another that draws
+// numbers in a loop would keep missing the brief moments the lock is free and could starve until
+// its timeout; polling at sub-millisecond intervals gives every process its turn.
+// The handler's argument carries the timeout in milliseconds; a wait blocks its thread, so the
+// moment it began is kept per thread.
+int waitForCounters(void* timeoutMs, int attempts) {
+    thread_local std::chrono::steady_clock::time_point started;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) started = now;
+    if (now - started >= std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(timeoutMs))) return 0;
+    std::this_thread::sleep_for(kPoll);
+    return 1;
 }
 
 [[noreturn]] void fail(sqlite3* db, int rc) {
@@ -124,12 +162,14 @@ SequenceStore::SequenceStore(sqlite3* mainDb, const std::string& mainFile, int b
     try {
         if (rc != SQLITE_OK) fail(seqDb_, rc);
         sqlite3_extended_result_codes(seqDb_, 1);
-        sqlite3_busy_timeout(seqDb_, busyTimeoutMs);
+        sqlite3_busy_handler(seqDb_, waitForCounters,
+                             reinterpret_cast<void*>(static_cast<std::intptr_t>(busyTimeoutMs)));
         // FULL: a number counts as handed out only once its counter is on disk.
-        exec(seqDb_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
-        exec(seqDb_,
-             "CREATE TABLE IF NOT EXISTS SEQUENCE_COUNTER ("
-             " NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER NOT NULL) WITHOUT ROWID");
+        execRetrying(seqDb_,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                     " CREATE TABLE IF NOT EXISTS SEQUENCE_COUNTER ("
+                     " NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER NOT NULL) WITHOUT ROWID",
+                     busyTimeoutMs);
     } catch (...) {
         sqlite3_close_v2(seqDb_);
         seqDb_ = nullptr;

@@ -63,7 +63,7 @@ constexpr std::array<const char*, kStmtCount> kSql = {
     // kRequestedAnyWarehouse: material, company, before (exclusive), year, number
     "SELECT TOTAL(QUANTIDADE) FROM main.DUDEV_MAT__SOLICITACAO_COMPRA"
     " WHERE CODIGO_MATERIAL = ?1 AND CODIGO_EMPRESA = ?2 AND DATA < ?3"
-    " AND APROVADO IN ('S', 'P') AND ID_ITEM_COMPRA IS NULL"
+    " AND APROVADO IN ('S', 'P') AND ID_ITEM_COMPRA IS NULL AND DATA_BAIXA IS NULL"
     " AND NOT (ANO_SOLICITACAO IS ?4 AND NUMERO_SOLICITACAO IS ?5)",
     // kRequestedInWarehouse: the same in one warehouse (?6)
     "SELECT TOTAL(QUANTIDADE) FROM main.DUDEV_MAT__SOLICITACAO_COMPRA"

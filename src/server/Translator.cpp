@@ -279,7 +279,8 @@ void tokenPass(std::vector<Node>& list, const Context& ctx) {
             case Tok::Op:
                 if (n.text == "/") {
                     // SQLite divides integers as integers; Oracle never does.
-                    out.push_back(makeNode(Tok::Op, "*", n.lead.empty() ? std::string(" ") : std::move(n.lead)));
+                    out.push_back(
+                        makeNode(Tok::Op, "*", n.lead.empty() ? std::string(" ") : std::move(n.lead)));
                     out.push_back(makeNode(Tok::Number, "1.0", " "));
                     n.lead = " ";
                 } else if (n.text == ":=") {
@@ -483,9 +484,29 @@ void orderByPass(std::vector<Node>& list) {
     list = std::move(out);
 }
 
+// Oracle adds days to dates with + and -; the engine's dates are text, where the same operators
+// give a number. The evident cases (a date function on either side) are refused; the engine has
+// no day arithmetic to rewrite them to.
+bool isDateCall(const std::vector<Node>& list, std::size_t k) {
+    static constexpr std::array<std::string_view, 3> kDateFunctions = {builtin::Sysdate, "ADD_MONTHS",
+                                                                       "LAST_DAY"};
+    if (k + 1 >= list.size() || list[k].kind != Tok::Word || list[k + 1].kind != Tok::Group) return false;
+    return std::any_of(kDateFunctions.begin(), kDateFunctions.end(),
+                       [&](std::string_view f) { return isWord(list[k], f); });
+}
+
+void checkDateArithmetic(const std::vector<Node>& list) {
+    for (std::size_t k = 1; k < list.size(); ++k) {
+        if (!isOp(list[k], "+") && !isOp(list[k], "-")) continue;
+        if ((k >= 2 && isDateCall(list, k - 2)) || isDateCall(list, k + 1))
+            refuse("date arithmetic with + or -");
+    }
+}
+
 void processExpressions(std::vector<Node>& list, Context& ctx) {
     processGroups(list, ctx);
     tokenPass(list, ctx);
+    checkDateArithmetic(list);
     concatPass(list);
     orderByPass(list);
 }
@@ -497,7 +518,9 @@ void processExpressions(std::vector<Node>& list, Context& ctx) {
 // rewrite SQLite would name it after the function call, so it gets that name as an alias.
 void nameRewrittenItems(std::vector<Node>& branch, std::size_t end) {
     std::size_t a = 1;
-    while (a < end && (isWord(branch[a], "DISTINCT") || isWord(branch[a], "UNIQUE") || isWord(branch[a], "ALL"))) ++a;
+    while (a < end &&
+           (isWord(branch[a], "DISTINCT") || isWord(branch[a], "UNIQUE") || isWord(branch[a], "ALL")))
+        ++a;
     std::vector<std::pair<std::size_t, std::string>> aliases;
     while (a < end) {
         std::size_t b = a;
@@ -511,7 +534,8 @@ void nameRewrittenItems(std::vector<Node>& branch, std::size_t end) {
         a = b + 1;
     }
     for (auto it = aliases.rbegin(); it != aliases.rend(); ++it)
-        branch.insert(branch.begin() + static_cast<std::ptrdiff_t>(it->first), makeNode(Tok::Word, it->second, " "));
+        branch.insert(branch.begin() + static_cast<std::ptrdiff_t>(it->first),
+                      makeNode(Tok::Quoted, it->second, " "));
 }
 
 void processSelect(std::vector<Node>& branch, Context& ctx) {
@@ -545,7 +569,8 @@ void processQueryList(std::vector<Node>& list, Context& ctx) {
         while (e < list.size() && !dialect::isCompoundOperator(list[e])) ++e;
         std::vector<Node> branch(std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(k)),
                                  std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(e)));
-        if (branch.size() == 1 && branch.front().kind == Tok::Group && dialect::isQueryList(branch.front().kids)) {
+        if (branch.size() == 1 && branch.front().kind == Tok::Group &&
+            dialect::isQueryList(branch.front().kids)) {
             // SQLite takes no parenthesised branch: (SELECT ...) becomes SELECT * FROM (SELECT ...).
             Node group = std::move(branch.front());
             processQueryList(group.kids, ctx);
@@ -593,7 +618,8 @@ void processDml(std::vector<Node>& list, Context& ctx) {
         }
         target = 2;
     } else if (!isUpdate) {
-        if (list.size() < 2 || !isWord(list[1], "INTO")) throw DatabaseError("ORA-00925: missing INTO keyword", 925);
+        if (list.size() < 2 || !isWord(list[1], "INTO"))
+            throw DatabaseError("ORA-00925: missing INTO keyword", 925);
         target = 2;
     }
     if (target >= list.size()) throw DatabaseError("ORA-00903: invalid table name", 903);
@@ -681,6 +707,7 @@ Translation translateSetRole(std::vector<Node>& list, std::string& trailing) {
     t.kind = Translation::Kind::SetRole;
     if (list.size() != 3 && list.size() != 6) throw DatabaseError(malformed, 922);
     const Node& role = list[2];
+    if (isWord(role, "ALL") || isWord(role, "NONE")) refuse("SET ROLE " + upperIdent(role.text));
     if (!isName(role) || dialect::isReserved(role)) throw DatabaseError(malformed, 922);
     t.roleName = role.kind == Tok::Word ? upperIdent(role.text) : role.text;
     if (list.size() == 6) {
@@ -820,8 +847,8 @@ Translation translate(std::string_view oracleSql) {
         refuse(commit ? "COMMIT option" : "ROLLBACK option");
     }
     static constexpr std::array<std::string_view, 18> kStatements = {
-        "CREATE", "DROP",    "ALTER",   "GRANT",     "REVOKE", "TRUNCATE", "LOCK",    "EXPLAIN",  "ANALYZE",
-        "AUDIT",  "COMMENT", "RENAME",  "FLASHBACK", "PURGE",  "SAVEPOINT", "CALL",   "EXECUTE",  "EXEC"};
+        "CREATE", "DROP",    "ALTER",  "GRANT",     "REVOKE", "TRUNCATE",  "LOCK", "EXPLAIN", "ANALYZE",
+        "AUDIT",  "COMMENT", "RENAME", "FLASHBACK", "PURGE",  "SAVEPOINT", "CALL", "EXECUTE", "EXEC"};
     for (std::string_view w : kStatements)
         if (isWord(nodes.front(), w)) refuse(std::string(w) + " statement");
     if (isName(nodes.front()) && !dialect::isReserved(nodes.front())) {

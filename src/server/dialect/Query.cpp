@@ -16,14 +16,12 @@ namespace {
 [[noreturn]] void refuse(const std::string& what) { throw UnsupportedConstruct("(+) outer join " + what); }
 
 constexpr std::array<std::string_view, 60> kReserved = {
-    "SELECT", "FROM",    "WHERE",     "AND",     "OR",      "NOT",     "AS",        "ON",     "BY",
-    "ORDER",  "GROUP",   "HAVING",    "UNION",   "ALL",     "MINUS",   "EXCEPT",    "INTERSECT",
-    "IS",     "IN",      "LIKE",      "BETWEEN", "ESCAPE",  "THEN",    "ELSE",      "WHEN",   "END",
-    "CASE",   "ASC",     "DESC",      "NULLS",   "DISTINCT", "JOIN",   "LEFT",      "RIGHT",  "INNER",
-    "OUTER",  "FULL",    "CROSS",     "NATURAL", "USING",   "INTO",    "VALUES",    "SET",    "UPDATE",
-    "DELETE", "INSERT",  "WITH",      "OVER",    "EXISTS",  "CONNECT", "START",     "PRIOR",  "FOR",
-    "MODEL",  "PIVOT",   "UNPIVOT",   "RETURNING", "RETURN", "COLLATE"};
-
+    "SELECT",   "FROM",   "WHERE", "AND",    "OR",     "NOT",     "AS",        "ON",     "BY",      "ORDER",
+    "GROUP",    "HAVING", "UNION", "ALL",    "MINUS",  "EXCEPT",  "INTERSECT", "IS",     "IN",      "LIKE",
+    "BETWEEN",  "ESCAPE", "THEN",  "ELSE",   "WHEN",   "END",     "CASE",      "ASC",    "DESC",    "NULLS",
+    "DISTINCT", "JOIN",   "LEFT",  "RIGHT",  "INNER",  "OUTER",   "FULL",      "CROSS",  "NATURAL", "USING",
+    "INTO",     "VALUES", "SET",   "UPDATE", "DELETE", "INSERT",  "WITH",      "OVER",   "EXISTS",  "CONNECT",
+    "START",    "PRIOR",  "FOR",   "MODEL",  "PIVOT",  "UNPIVOT", "RETURNING", "RETURN", "COLLATE"};
 
 bool isName(const Node& n) { return n.kind == Tok::Word || n.kind == Tok::Quoted; }
 
@@ -102,7 +100,8 @@ void collectReferences(const std::vector<Node>& list, const Scope& scope,
     for (std::size_t k = 0; k < list.size();) {
         const Node& n = list[k];
         if (n.kind == Tok::Group || n.kind == Tok::Case) {
-            if (!(n.kind == Tok::Group && isQueryList(n.kids))) collectReferences(n.kids, scope, enclosing, out);
+            if (!(n.kind == Tok::Group && isQueryList(n.kids)))
+                collectReferences(n.kids, scope, enclosing, out);
             ++k;
             continue;
         }
@@ -173,7 +172,8 @@ std::vector<Term> splitConjunction(const std::vector<Node>& list, std::size_t be
 
 bool isReserved(const Node& n) {
     if (n.kind != Tok::Word) return false;
-    return std::any_of(kReserved.begin(), kReserved.end(), [&](std::string_view k) { return iequals(n.text, k); });
+    return std::any_of(kReserved.begin(), kReserved.end(),
+                       [&](std::string_view k) { return iequals(n.text, k); });
 }
 
 bool isKeywordAt(const std::vector<Node>& list, std::size_t k, std::string_view upperKeyword) {
@@ -258,8 +258,8 @@ FromItem parseTableReference(const std::vector<Node>& list, std::size_t i, std::
         const auto parts = chainParts(list, k, c);
         item.dotted = joinNames(parts, parts.size());
         item.bare = nameOf(*parts.back());
-        item.schemaTable = parts.size() == 2 && list[k].kind == Tok::Word &&
-                           isKnownSchema(upperIdent(list[k].text));
+        item.schemaTable =
+            parts.size() == 2 && list[k].kind == Tok::Word && isKnownSchema(upperIdent(list[k].text));
         k = c;
         if (k < list.size() && list[k].kind == Tok::Group) ++k;  // table function or partition
     }

@@ -29,9 +29,9 @@ bool isQueryList(const std::vector<Node>& list);
 struct FromItem {
     std::size_t begin = 0;  // node range of the whole comma-separated entry
     std::size_t end = 0;
-    std::string alias;      // compared form (see nameOf); empty when none
-    std::string dotted;     // compared full name of a named table, parts joined by '.'
-    std::string bare;       // last part of the name
+    std::string alias;         // compared form (see nameOf); empty when none
+    std::string dotted;        // compared full name of a named table, parts joined by '.'
+    std::string bare;          // last part of the name
     bool schemaTable = false;  // SCHEMA.NAME with a schema the engine keeps
     bool joinSyntax = false;   // the entry uses JOIN ... ON
 };

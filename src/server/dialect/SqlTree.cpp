@@ -26,7 +26,7 @@ std::string positionText(std::size_t pos) { return " (at character " + std::to_s
 }
 
 class Lexer {
-public:
+  public:
     explicit Lexer(std::string_view sql) : sql_(sql) { frames_.emplace_back(); }
 
     Tree run() {
@@ -38,7 +38,7 @@ public:
         return tree;
     }
 
-private:
+  private:
     char at(std::size_t k) const { return k < sql_.size() ? sql_[k] : '\0'; }
 
     void pushToken(Tok kind, std::string text, std::size_t pos) {
@@ -99,7 +99,8 @@ private:
         }
         if (c == '"') {
             const std::size_t k = sql_.find('"', i_ + 1);
-            if (k == std::string_view::npos) fail("ORA-01740: missing double quote in identifier", 1740, start);
+            if (k == std::string_view::npos)
+                fail("ORA-01740: missing double quote in identifier", 1740, start);
             if (k == i_ + 1) fail("ORA-01741: illegal zero-length identifier", 1741, start);
             pushToken(Tok::Quoted, std::string(sql_.substr(i_ + 1, k - i_ - 1)), start);
             i_ = k + 1;
@@ -120,9 +121,9 @@ private:
             }
             fail("ORA-00911: invalid character", 911, start);
         }
-        const bool afterName = !frames_.back().empty() &&
-                               (lastCloses_ || lastKind_ == Tok::Word || lastKind_ == Tok::Quoted ||
-                                lastKind_ == Tok::Number);
+        const bool afterName =
+            !frames_.back().empty() &&
+            (lastCloses_ || lastKind_ == Tok::Word || lastKind_ == Tok::Quoted || lastKind_ == Tok::Number);
         if (isDigit(c) || (c == '.' && isDigit(at(i_ + 1)) && !afterName)) {
             std::size_t j = i_;
             while (isDigit(at(j))) ++j;
@@ -150,7 +151,7 @@ private:
                     return;
                 }
                 if (iequals(word, "Q") || iequals(word, "NQ"))
-                    throw UnsupportedConstruct("q-quoted string literal" + positionText(start));
+                    throw UnsupportedConstruct("q-quoted string literal");
             }
             pushToken(Tok::Word, std::string(word), start);
             i_ = j;
@@ -184,7 +185,7 @@ private:
             ++i_;
             return;
         }
-        if (c == '@') throw UnsupportedConstruct("@dblink" + positionText(start));
+        if (c == '@') throw UnsupportedConstruct("@dblink");
         static constexpr std::string_view kPairs[] = {"||", "<>", "!=", "^=", "<=", ">=", "=>"};
         for (std::string_view p : kPairs) {
             if (sql_.substr(i_, 2) == p) {
@@ -315,11 +316,11 @@ void Renderer::node(const Node& n) {
             break;
         case Tok::Quoted:
             piece("\"" + n.text + "\"");
-            if (std::find(quoted.begin(), quoted.end(), n.text) == quoted.end()) quoted.push_back(n.text);
+            if (seenQuoted_.insert(n.text).second) quoted.push_back(n.text);
             break;
         case Tok::Bind:
             piece(":" + n.text);
-            if (std::find(binds.begin(), binds.end(), n.text) == binds.end()) binds.push_back(n.text);
+            if (seenBinds_.insert(n.text).second) binds.push_back(n.text);
             break;
         case Tok::Group:
             piece("(");

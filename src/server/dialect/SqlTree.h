@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace server::dialect {
@@ -26,10 +27,10 @@ enum class Tok {
 struct Node {
     Tok kind = Tok::Op;
     std::string text;
-    std::string lead;         // whitespace and comments written before the node
-    std::vector<Node> kids;   // Group and Case only
-    std::string tail;         // Group and Case only: trivia before ')' or END
-    std::size_t pos = 0;      // byte offset of the node in the statement
+    std::string lead;        // whitespace and comments written before the node
+    std::vector<Node> kids;  // Group and Case only
+    std::string tail;        // Group and Case only: trivia before ')' or END
+    std::size_t pos = 0;     // byte offset of the node in the statement
 };
 
 struct Tree {
@@ -49,7 +50,7 @@ Tree parse(std::string_view sql);
 
 // Writes nodes back as text, adding a blank where two tokens would otherwise run together.
 class Renderer {
-public:
+  public:
     void node(const Node& n);
     void nodes(const std::vector<Node>& list);
     void raw(std::string_view text);
@@ -58,9 +59,11 @@ public:
     std::vector<std::string> binds;   // distinct, in order of appearance
     std::vector<std::string> quoted;  // distinct, in order of appearance
 
-private:
+  private:
     void piece(std::string_view s);
     std::string out_;
+    std::unordered_set<std::string> seenBinds_;
+    std::unordered_set<std::string> seenQuoted_;
 };
 
 std::string render(const std::vector<Node>& list);

@@ -1,0 +1,1 @@
+select * from dudev_mat.material m, dudev_mat.estoque e, dudev_mat.almoxarifado a where m.codigo_material = e.codigo_material(+) and e.codigo_almoxarifado = a.codigo_almoxarifado(+) and a.ativo(+) = 1 and m.nome like 'a%' -- fim

@@ -1,0 +1,1 @@
+select codigo_empresa, '('||to_char(codigo_empresa,'09')||') '||razao_social razao_social from dudev_fis.empresa where dudev.permissao_empresa(codigo_empresa) = 1 union select 0, '<Todos>' from dual order by 2

@@ -1,0 +1,1 @@
+SELECT * FROM ( SELECT a.x "Descrição", a.y FROM dudev_ger.empenho a) X where ( "Descrição" like :P1 AND "Y" BETWEEN :P2 AND :P3 )/* Clausula ORDER BY */ order by "Y" desc, X."Descrição"

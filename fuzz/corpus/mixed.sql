@@ -1,0 +1,1 @@
+with w as (select a || b x, 7 / 2 h from t where t.s = '' ) select case when x is null then 'n' || -1 else x end, row_number() over (partition by h order by x desc) from w minus select 'a''b', date '2024-01-31' from dual

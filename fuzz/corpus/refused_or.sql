@@ -1,0 +1,1 @@
+select * from a, b where a.k = b.k(+) or b.x = 1

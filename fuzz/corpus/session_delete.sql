@@ -1,0 +1,1 @@
+delete dudev.dudev_session where name like '*BDE*%'

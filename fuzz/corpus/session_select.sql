@@ -1,0 +1,1 @@
+select * from dudev.dudev_session where name like '*BDE*%' order by n_value
