@@ -31,12 +31,14 @@ std::uint64_t mix(std::uint64_t z) {
 }
 
 class Rng {
-public:
+  public:
     // Each kind of row draws from its own stream, so changing how many movements are generated
     // does not change the requisitions, and so on.
     Rng(std::uint64_t seed, std::uint64_t stream) : state_(mix(seed ^ mix(stream))) {}
     std::uint64_t next() { return mix(state_ += 0x9E3779B97F4A7C15ull); }
-    std::int64_t below(std::int64_t n) { return n > 0 ? static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(n)) : 0; }
+    std::int64_t below(std::int64_t n) {
+        return n > 0 ? static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(n)) : 0;
+    }
     std::int64_t between(std::int64_t lo, std::int64_t hi) { return lo + below(hi - lo + 1); }
     bool chance(int percent) { return below(100) < percent; }
     template <class T>
@@ -44,11 +46,17 @@ public:
         return v[static_cast<std::size_t>(below(static_cast<std::int64_t>(v.size())))];
     }
 
-private:
+  private:
     std::uint64_t state_;
 };
 
-enum Stream : std::uint64_t { kMaterials = 1, kOrders = 2, kRequisitions = 3, kMovements = 4, kAttachments = 5 };
+enum Stream : std::uint64_t {
+    kMaterials = 1,
+    kOrders = 2,
+    kRequisitions = 3,
+    kMovements = 4,
+    kAttachments = 5
+};
 
 // ------------------------------------------------------------------------------------------------
 // Calendar arithmetic on "local seconds" (seconds since 1970-01-01 00:00:00 of the server's own
@@ -87,7 +95,9 @@ constexpr std::int64_t kBase = daysFromCivil(2026, 12, 1) * kDay;  // kDemoBaseD
 constexpr std::int64_t kRequisitionSpan = 365 * kDay;
 constexpr std::int64_t kMovementSpan = 548 * kDay;
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 std::int64_t dayStart(std::int64_t t) { return floorDiv(t, kDay) * kDay; }
 std::int64_t yearOf(std::int64_t t) { return civilFromDays(floorDiv(t, kDay)).year; }
 
@@ -158,12 +168,8 @@ struct CostObject {
     int active;
 };
 constexpr CostObject kCostObjects[] = {
-    {1, "ADMINISTRAÇÃO", 1},
-    {2, "PRODUÇÃO", 1},
-    {3, "MANUTENÇÃO", 1},
-    {4, "LOGÍSTICA", 1},
-    {5, "COMERCIAL", 1},
-    {6, "PROJETO ENCERRADO", 0},
+    {1, "ADMINISTRAÇÃO", 1}, {2, "PRODUÇÃO", 1},  {3, "MANUTENÇÃO", 1},
+    {4, "LOGÍSTICA", 1},     {5, "COMERCIAL", 1}, {6, "PROJETO ENCERRADO", 0},
 };
 
 struct Commitment {
@@ -231,12 +237,8 @@ struct Family {
     const char* name;
 };
 constexpr Family kFamilies[] = {
-    {1, "MATERIAL DE ESCRITÓRIO"},
-    {2, "MATERIAL ELÉTRICO"},
-    {3, "MATERIAL HIDRÁULICO E DE OBRAS"},
-    {4, "FERRAMENTAS E FIXAÇÃO"},
-    {5, "EQUIPAMENTOS DE PROTEÇÃO"},
-    {6, "LIMPEZA E CONSERVAÇÃO"},
+    {1, "MATERIAL DE ESCRITÓRIO"}, {2, "MATERIAL ELÉTRICO"},        {3, "MATERIAL HIDRÁULICO E DE OBRAS"},
+    {4, "FERRAMENTAS E FIXAÇÃO"},  {5, "EQUIPAMENTOS DE PROTEÇÃO"}, {6, "LIMPEZA E CONSERVAÇÃO"},
 };
 
 struct Group {
@@ -285,16 +287,8 @@ struct Unit {
     const char* name;
 };
 constexpr Unit kUnits[] = {
-    {"UN", "UNIDADE"},
-    {"KG", "QUILOGRAMA"},
-    {"L", "LITRO"},
-    {"M", "METRO"},
-    {"M2", "METRO QUADRADO"},
-    {"CX", "CAIXA"},
-    {"PCT", "PACOTE"},
-    {"RL", "ROLO"},
-    {"PAR", "PAR"},
-    {"PC", "PEÇA"},
+    {"UN", "UNIDADE"}, {"KG", "QUILOGRAMA"}, {"L", "LITRO"}, {"M", "METRO"}, {"M2", "METRO QUADRADO"},
+    {"CX", "CAIXA"},   {"PCT", "PACOTE"},    {"RL", "ROLO"}, {"PAR", "PAR"}, {"PC", "PEÇA"},
 };
 
 struct Warehouse {
@@ -305,10 +299,8 @@ struct Warehouse {
     int active;
 };
 constexpr Warehouse kWarehouses[] = {
-    {1, 1, "ALMOXARIFADO CENTRAL", 2, 1},
-    {2, 1, "ALMOXARIFADO DA MANUTENÇÃO", 3, 1},
-    {3, 2, "ALMOXARIFADO DA DISTRIBUIDORA", 5, 1},
-    {4, 3, "ALMOXARIFADO DA FILIAL SUL", 4, 1},
+    {1, 1, "ALMOXARIFADO CENTRAL", 2, 1},          {2, 1, "ALMOXARIFADO DA MANUTENÇÃO", 3, 1},
+    {3, 2, "ALMOXARIFADO DA DISTRIBUIDORA", 5, 1}, {4, 3, "ALMOXARIFADO DA FILIAL SUL", 4, 1},
     {5, 1, "ALMOXARIFADO DESATIVADO", 0, 0},
 };
 const Warehouse& warehouse(int code) { return kWarehouses[static_cast<std::size_t>(code - 1)]; }
@@ -321,18 +313,12 @@ struct Employee {
     int mayChangeCommitment;
 };
 constexpr Employee kEmployees[] = {
-    {1, "ADMINISTRADOR DO SISTEMA", "DUDEV", 1, 1},
-    {2, "MARIA APARECIDA SOUZA", "COMPRAS", 5, 1},
-    {3, "JOÃO CARLOS PEREIRA", "ALMOX", 3, 0},
-    {4, "ANA PAULA FERREIRA", "CONSULTA", 0, 0},
-    {5, "JOSÉ ROBERTO LIMA", nullptr, 2, 0},
-    {6, "FRANCISCO DAS CHAGAS", nullptr, 3, 0},
-    {7, "ANTÔNIA MARIA SILVA", nullptr, 4, 0},
-    {8, "PEDRO HENRIQUE COSTA", nullptr, 2, 0},
-    {9, "LUCIANA GONÇALVES", nullptr, 5, 0},
-    {10, "MARCOS VINÍCIUS ROCHA", nullptr, 1, 0},
-    {11, "FERNANDA OLIVEIRA", nullptr, 2, 0},
-    {12, "RAIMUNDO NONATO ALVES", nullptr, 3, 0},
+    {1, "ADMINISTRADOR DO SISTEMA", "DUDEV", 1, 1}, {2, "MARIA APARECIDA SOUZA", "COMPRAS", 5, 1},
+    {3, "JOÃO CARLOS PEREIRA", "ALMOX", 3, 0},      {4, "ANA PAULA FERREIRA", "CONSULTA", 0, 0},
+    {5, "JOSÉ ROBERTO LIMA", nullptr, 2, 0},        {6, "FRANCISCO DAS CHAGAS", nullptr, 3, 0},
+    {7, "ANTÔNIA MARIA SILVA", nullptr, 4, 0},      {8, "PEDRO HENRIQUE COSTA", nullptr, 2, 0},
+    {9, "LUCIANA GONÇALVES", nullptr, 5, 0},        {10, "MARCOS VINÍCIUS ROCHA", nullptr, 1, 0},
+    {11, "FERNANDA OLIVEIRA", nullptr, 2, 0},       {12, "RAIMUNDO NONATO ALVES", nullptr, 3, 0},
 };
 const Employee& employee(std::int64_t code) { return kEmployees[static_cast<std::size_t>(code - 1)]; }
 
@@ -382,7 +368,8 @@ struct ErrorMessage {
 constexpr ErrorMessage kErrorMessages[] = {
     {"%UNIQUE constraint failed%",
      "Registro já cadastrado: já existe um registro com esta chave. Verifique as informações."},
-    {"%ORA-00001%", "Registro já cadastrado: já existe um registro com esta chave. Verifique as informações."},
+    {"%ORA-00001%",
+     "Registro já cadastrado: já existe um registro com esta chave. Verifique as informações."},
     {"%FOREIGN KEY constraint failed%",
      "Operação não permitida: o registro faz referência a um cadastro inexistente ou possui registros "
      "dependentes."},
@@ -398,12 +385,13 @@ constexpr ErrorMessage kErrorMessages[] = {
     {"%ORA-00904%", "Rotina ou coluna do banco de dados não encontrada. Entre em contato com o suporte."},
     {"%database is locked%",
      "O banco de dados está ocupado por outra operação. Aguarde alguns instantes e tente novamente."},
-    {"%ORA-00054%", "O registro está bloqueado por outro usuário. Aguarde alguns instantes e tente novamente."},
+    {"%ORA-00054%",
+     "O registro está bloqueado por outro usuário. Aguarde alguns instantes e tente novamente."},
     {"%ORA-02289%", "Sequência do banco de dados não encontrada. Entre em contato com o suporte."},
 };
 
-constexpr std::array<const char*, 8> kBrands = {"3M",       "TRAMONTINA", "PHILIPS", "TIGRE",
-                                                "FABER-CASTELL", "VONDER", "SIEMENS", "YPÊ"};
+constexpr std::array<const char*, 8> kBrands = {"3M",     "TRAMONTINA", "PHILIPS", "TIGRE", "FABER-CASTELL",
+                                                "VONDER", "SIEMENS",    "YPÊ"};
 constexpr std::array<const char*, 6> kRemarks = {
     "Repor o estoque mínimo do almoxarifado.",
     "Urgente: necessário para a parada de manutenção.",
@@ -552,7 +540,10 @@ std::vector<MaterialInfo> buildMaterials(const Plan& plan) {
     auto stockFor = [&r](MaterialInfo& m, bool allActive) {
         for (const auto& w : kWarehouses) {
             const bool present = w.code == 1 || (m.standardWarehouse && *m.standardWarehouse == w.code) ||
-                                 r.chance(w.code == 2 ? 50 : w.code == 3 ? 70 : w.code == 4 ? 80 : 20);
+                                 r.chance(w.code == 2   ? 50
+                                          : w.code == 3 ? 70
+                                          : w.code == 4 ? 80
+                                                        : 20);
             if (!present) continue;
             StockRow s;
             s.warehouse = w.code;
@@ -625,9 +616,11 @@ std::vector<MaterialInfo> buildMaterials(const Plan& plan) {
         m.price = cents(0.5 + static_cast<double>(r.below(50000)) / 100.0);
         const auto history = r.below(100);
         if (history < 3) {
-            m.blockHistory = {{kBase - r.between(200, 400) * kDay, 'D'}, {kBase - r.between(10, 190) * kDay, 'B'}};
+            m.blockHistory = {{kBase - r.between(200, 400) * kDay, 'D'},
+                              {kBase - r.between(10, 190) * kDay, 'B'}};
         } else if (history < 8) {
-            m.blockHistory = {{kBase - r.between(200, 400) * kDay, 'B'}, {kBase - r.between(10, 190) * kDay, 'D'}};
+            m.blockHistory = {{kBase - r.between(200, 400) * kDay, 'B'},
+                              {kBase - r.between(10, 190) * kDay, 'D'}};
         }
         stockFor(m, false);
         out.push_back(std::move(m));
@@ -657,7 +650,8 @@ std::vector<Order> buildOrders(const Plan& plan, const std::vector<MaterialInfo>
     const std::int64_t start = kBase - kRequisitionSpan;
     for (std::int64_t k = 0; k < plan.orders; ++k) {
         Order o;
-        o.date = std::min(kBase - 1, start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
+        o.date =
+            std::min(kBase - 1, start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
         o.year = yearOf(o.date);
         o.number = k + 1;
         o.company = static_cast<int>(k % 3) + 1;
@@ -735,9 +729,10 @@ void generateRequisitions(const World& world, const std::function<void(const Dem
 
         // The first six rows show one requisition of each situation, whatever the scale.
         const bool showcase = i < 6;
-        const MaterialInfo& m = showcase            ? materials[0]
-                                : r.chance(8)       ? materials[static_cast<std::size_t>(r.below(specials))]
-                                                    : materials[static_cast<std::size_t>(specials + r.below(generics))];
+        const MaterialInfo& m = showcase ? materials[0]
+                                : r.chance(8)
+                                    ? materials[static_cast<std::size_t>(r.below(specials))]
+                                    : materials[static_cast<std::size_t>(specials + r.below(generics))];
         q.codigoMaterial = m.code;
 
         int company = 1;
@@ -1013,7 +1008,8 @@ void bindDemoMovement(sqlite3_stmt* stmt, const DemoMovement& m) {
     sqlite3_bind_double(stmt, 7, m.valorUnitario);
 }
 
-void forEachDemoRequisition(const DemoOptions& options, const std::function<void(const DemoRequisition&)>& sink) {
+void forEachDemoRequisition(const DemoOptions& options,
+                            const std::function<void(const DemoRequisition&)>& sink) {
     generateRequisitions(buildWorld(options), sink);
 }
 
@@ -1026,7 +1022,7 @@ void forEachDemoMovement(const DemoOptions& options, const std::function<void(co
 namespace {
 
 class Progress {
-public:
+  public:
     explicit Progress(const DemoOptions& options) : callback_(options.progress) {}
     void operator()(const std::string& stage, double fraction) const {
         if (callback_) callback_(stage, fraction);
@@ -1038,7 +1034,7 @@ public:
         if (done % stride == 0) callback_(stage, static_cast<double>(done) / static_cast<double>(total));
     }
 
-private:
+  private:
     const std::function<void(const std::string&, double)>& callback_;
 };
 
@@ -1046,7 +1042,8 @@ std::optional<std::int64_t> nonZero(int v) { return v ? std::optional<std::int64
 
 void insertMasterData(sqlite3* db, const World& world) {
     {
-        Stmt s(db, "INSERT INTO DUDEV_FIS__EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) VALUES (?, ?, ?)");
+        Stmt s(db,
+               "INSERT INTO DUDEV_FIS__EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) VALUES (?, ?, ?)");
         for (const auto& c : kCompanies) {
             if (c.code == kHeadCompany)
                 s.run(c.code, c.name, std::span<const unsigned char>(kLogoPng));
@@ -1058,7 +1055,9 @@ void insertMasterData(sqlite3* db, const World& world) {
         f.run(kHeadCompany, kBranchCompany);
     }
     {
-        Stmt s(db, "INSERT INTO DUDEV_GER__OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (?, ?, ?)");
+        Stmt s(
+            db,
+            "INSERT INTO DUDEV_GER__OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (?, ?, ?)");
         for (const auto& o : kCostObjects) {
             s.run(o.code, o.name, o.active);
             s.reset();
@@ -1083,9 +1082,10 @@ void insertMasterData(sqlite3* db, const World& world) {
             s.run(a.key, a.conta, a.company, a.costCentre, nonZero(a.parent), a.name);
             s.reset();
         }
-        Stmt o(db,
-               "INSERT INTO DUDEV_FIS__CONTA_CONTABIL_OBJETO_CUSTO (CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO) "
-               "VALUES (?, ?)");
+        Stmt o(
+            db,
+            "INSERT INTO DUDEV_FIS__CONTA_CONTABIL_OBJETO_CUSTO (CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO) "
+            "VALUES (?, ?)");
         for (const auto& [account, object] : kAccountCostObjects) {
             o.run(account, object);
             o.reset();
@@ -1121,9 +1121,10 @@ void insertMasterData(sqlite3* db, const World& world) {
         }
         // The owner and the buyers may request every group, the warehouse clerk all but office
         // material, the read-only user none.
-        Stmt u(db,
-               "INSERT INTO DUDEV_MAT__GRUPO_USUARIO (CODIGO_FAMILIA, CODIGO_GRUPO, USUARIO, SOLICITA_COMPRA) "
-               "VALUES (?, ?, ?, ?)");
+        Stmt u(
+            db,
+            "INSERT INTO DUDEV_MAT__GRUPO_USUARIO (CODIGO_FAMILIA, CODIGO_GRUPO, USUARIO, SOLICITA_COMPRA) "
+            "VALUES (?, ?, ?, ?)");
         for (const auto& gr : kGroups) {
             for (const char* user : {"DUDEV", "COMPRAS", "ALMOX", "CONSULTA"}) {
                 const std::string_view name(user);
@@ -1147,7 +1148,8 @@ void insertMasterData(sqlite3* db, const World& world) {
             u.reset();
         }
         Stmt w(db,
-               "INSERT INTO DUDEV_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, NOME, CODIGO_OBJETO_CUSTO, "
+               "INSERT INTO DUDEV_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, NOME, "
+               "CODIGO_OBJETO_CUSTO, "
                "ATIVO) VALUES (?, ?, ?, ?, ?)");
         Stmt a(db,
                "INSERT INTO DUDEV_MAT__ENDERECO_ALMOXARIFADO (ID_ENDERECO_ALMOXARIFADO, CODIGO_ALMOXARIFADO, "
@@ -1167,15 +1169,20 @@ void insertMasterData(sqlite3* db, const World& world) {
     {
         Stmt m(db,
                "INSERT INTO DUDEV_MAT__MATERIAL (CODIGO_MATERIAL, NOME, CODIGO_FAMILIA, CODIGO_GRUPO, "
-               "CODIGO_UNIDADE_MEDIDA, CODIGO_IDENTIFICACAO, CODIGO_ALMOXARIFADO, APLICACAO_DIRETA, TIPO_MATERIAL, "
-               "DATA_VISTO, LEAD_TIME, ESTOQUE_MINIMO, ESTOQUE_MAXIMO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+               "CODIGO_UNIDADE_MEDIDA, CODIGO_IDENTIFICACAO, CODIGO_ALMOXARIFADO, APLICACAO_DIRETA, "
+               "TIPO_MATERIAL, "
+               "DATA_VISTO, LEAD_TIME, ESTOQUE_MINIMO, ESTOQUE_MAXIMO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+               "?, ?, ?)");
         Stmt c(db,
                "INSERT INTO DUDEV_MAT__CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, "
                "FATOR_CONVERSAO, UNIDADE_DEFAULT) VALUES (?, ?, ?, ?)");
-        Stmt h(db, "INSERT INTO DUDEV_MAT__HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES (?, ?, ?)");
-        Stmt e(db,
-               "INSERT INTO DUDEV_MAT__ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ID_ENDERECO_ALMOXARIFADO, "
-               "ATIVO, ESTOQUE_MINIMO, ESTOQUE_MAXIMO) VALUES (?, ?, ?, ?, ?, ?)");
+        Stmt h(db,
+               "INSERT INTO DUDEV_MAT__HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES (?, "
+               "?, ?)");
+        Stmt e(
+            db,
+            "INSERT INTO DUDEV_MAT__ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ID_ENDERECO_ALMOXARIFADO, "
+            "ATIVO, ESTOQUE_MINIMO, ESTOQUE_MAXIMO) VALUES (?, ?, ?, ?, ?, ?)");
         const std::int64_t releasedBase = kBase - kMovementSpan - 30 * kDay;
         for (const auto& mat : world.materials) {
             std::optional<std::string> seen;
@@ -1238,7 +1245,8 @@ void insertMasterData(sqlite3* db, const World& world) {
             so.reset();
         }
     }
-    for (const auto& u : demoUsers()) saveUser(db, UserSpec{u.name, std::nullopt, u.noInsert, u.noUpdate, u.noDelete, u.companies});
+    for (const auto& u : demoUsers())
+        saveUser(db, UserSpec{u.name, std::nullopt, u.noInsert, u.noUpdate, u.noDelete, u.companies});
     {
         Stmt s(db, "INSERT INTO DUDEV__MENSAGEM_ERRO (PADRAO, MENSAGEM) VALUES (?, ?)");
         for (const auto& e : kErrorMessages) {
@@ -1251,12 +1259,14 @@ void insertMasterData(sqlite3* db, const World& world) {
 }
 
 void insertOrders(sqlite3* db, const World& world) {
-    Stmt o(db,
-           "INSERT INTO DUDEV_MAT__ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA, "
-           "SITUACAO) VALUES (?, ?, ?, ?, ?)");
-    Stmt i(db,
-           "INSERT INTO DUDEV_MAT__ITEM_ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
-           "QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO) VALUES (?, ?, ?, ?, ?, ?)");
+    Stmt o(
+        db,
+        "INSERT INTO DUDEV_MAT__ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA, "
+        "SITUACAO) VALUES (?, ?, ?, ?, ?)");
+    Stmt i(
+        db,
+        "INSERT INTO DUDEV_MAT__ITEM_ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+        "QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO) VALUES (?, ?, ?, ?, ?, ?)");
     for (const auto& order : world.orders) {
         const std::string date = dateText(order.date);
         const char situation[2] = {order.situation, '\0'};
@@ -1298,7 +1308,8 @@ void fillDemoData(sqlite3* db, const DemoOptions& options) {
     {
         Stmt insert(db, demoRequisitionInsertSql());
         Stmt attach(db,
-                    "INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS (ID_SOLICITACAO_COMPRA_ANEXOS, ANO_SOLICITACAO, "
+                    "INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS (ID_SOLICITACAO_COMPRA_ANEXOS, "
+                    "ANO_SOLICITACAO, "
                     "NUMERO_SOLICITACAO, NOME_ARQUIVO, OBSERVACAO, ANEXO, ENVIAR_FORNECEDOR, USUARIO, DATA) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         std::int64_t attachmentId = 0;
@@ -1315,10 +1326,10 @@ void fillDemoData(sqlite3* db, const DemoOptions& options) {
                                          std::to_string(q.numeroSolicitacao) + "\nMaterial " +
                                          std::to_string(q.codigoMaterial) + "\n";
                 const std::string day = q.data.substr(0, 10) + " 00:00:00";
-                const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()),
-                                                           text.size());
-                attach.run(++attachmentId, q.anoSolicitacao, q.numeroSolicitacao, name, "Orçamento do fornecedor",
-                           bytes, 1, "COMPRAS", day);
+                const std::span<const unsigned char> bytes(
+                    reinterpret_cast<const unsigned char*>(text.data()), text.size());
+                attach.run(++attachmentId, q.anoSolicitacao, q.numeroSolicitacao, name,
+                           "Orçamento do fornecedor", bytes, 1, "COMPRAS", day);
                 attach.reset();
                 if (q.numeroSolicitacao % 100 == 0 || q.numeroSolicitacao == 1) {
                     attach.run(++attachmentId, q.anoSolicitacao, q.numeroSolicitacao, "foto_material.png",

@@ -88,7 +88,8 @@ void bindDemoMovement(sqlite3_stmt* stmt, const DemoMovement& row);
 // Every requisition (options.requisitions of them) and every stock movement (options.movements,
 // or ten per requisition) fillDemoData inserts for these options, in insertion order. The rows
 // depend only on the options (seed and counts), never on the database.
-void forEachDemoRequisition(const DemoOptions& options, const std::function<void(const DemoRequisition&)>& sink);
+void forEachDemoRequisition(const DemoOptions& options,
+                            const std::function<void(const DemoRequisition&)>& sink);
 void forEachDemoMovement(const DemoOptions& options, const std::function<void(const DemoMovement&)>& sink);
 
 }  // namespace server

@@ -35,7 +35,8 @@ std::string textMax(std::string_view name, int chars) {
     return n + " TEXT CHECK (length(" + n + ") <= " + std::to_string(chars) + ")";
 }
 
-std::string table(std::string_view name, const std::vector<std::string>& parts, std::string_view options = {}) {
+std::string table(std::string_view name, const std::vector<std::string>& parts,
+                  std::string_view options = {}) {
     std::string sql = "CREATE TABLE " + std::string(name) + " (\n    ";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) sql += ",\n    ";
@@ -61,17 +62,16 @@ std::vector<std::string> tableStatements() {
 
     // --- DUDEV ------------------------------------------------------------------------------------
     s.push_back(table("DUDEV__DUDEV_SESSION", {"NAME TEXT", "N_VALUE NUMERIC", "C_VALUE TEXT"}));
-    s.push_back(table("DUDEV__CONFIG_DUDEV", {"UTILIZA_BAIXA_SOLICIT_COMPRA NUMERIC DEFAULT 0",
-                                              "UTILIZA_GRUPO_CONTAS NUMERIC DEFAULT 0",
-                                              "PLANO_CONTAS_UNIFICADO NUMERIC DEFAULT 0",
-                                              "UTILIZA_LEAD_TIME NUMERIC DEFAULT 0",
-                                              "DATA_SOLICITACAO_COMPRA NUMERIC DEFAULT 1",
-                                              "UTILIZA_REPLICACAO_DADOS NUMERIC DEFAULT 0",
-                                              "CONTABILIZACAO_ONLINE NUMERIC DEFAULT 0"}));
-    s.push_back(table("DUDEV__USUARIO", {"USUARIO TEXT PRIMARY KEY NOT NULL", "SENHA_HASH TEXT",
-                                         "NO_INSERT NUMERIC NOT NULL DEFAULT 0",
-                                         "NO_UPDATE NUMERIC NOT NULL DEFAULT 0",
-                                         "NO_DELETE NUMERIC NOT NULL DEFAULT 0"}));
+    s.push_back(
+        table("DUDEV__CONFIG_DUDEV",
+              {"UTILIZA_BAIXA_SOLICIT_COMPRA NUMERIC DEFAULT 0", "UTILIZA_GRUPO_CONTAS NUMERIC DEFAULT 0",
+               "PLANO_CONTAS_UNIFICADO NUMERIC DEFAULT 0", "UTILIZA_LEAD_TIME NUMERIC DEFAULT 0",
+               "DATA_SOLICITACAO_COMPRA NUMERIC DEFAULT 1", "UTILIZA_REPLICACAO_DADOS NUMERIC DEFAULT 0",
+               "CONTABILIZACAO_ONLINE NUMERIC DEFAULT 0"}));
+    s.push_back(
+        table("DUDEV__USUARIO",
+              {"USUARIO TEXT PRIMARY KEY NOT NULL", "SENHA_HASH TEXT", "NO_INSERT NUMERIC NOT NULL DEFAULT 0",
+               "NO_UPDATE NUMERIC NOT NULL DEFAULT 0", "NO_DELETE NUMERIC NOT NULL DEFAULT 0"}));
     // No foreign key to the companies: rights may be granted before a company is registered.
     s.push_back(table("DUDEV__USUARIO_EMPRESA",
                       {"USUARIO TEXT NOT NULL REFERENCES DUDEV__USUARIO (USUARIO) ON DELETE CASCADE "
@@ -82,10 +82,11 @@ std::vector<std::string> tableStatements() {
     // --- DUDEV_FIS: companies and chart of accounts ----------------------------------------------
     s.push_back(table("DUDEV_FIS__EMPRESA",
                       {"CODIGO_EMPRESA INTEGER PRIMARY KEY", "RAZAO_SOCIAL TEXT", "LOGOTIPO BLOB"}));
-    s.push_back(table("DUDEV_FIS__FILIAL",
-                      {"CODIGO_EMPRESA NUMERIC NOT NULL REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)",
-                       "CODIGO_EMPRESA_FILIAL NUMERIC NOT NULL REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)",
-                       "PRIMARY KEY (CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL)"}));
+    s.push_back(
+        table("DUDEV_FIS__FILIAL",
+              {"CODIGO_EMPRESA NUMERIC NOT NULL REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)",
+               "CODIGO_EMPRESA_FILIAL NUMERIC NOT NULL REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)",
+               "PRIMARY KEY (CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL)"}));
     s.push_back(table("DUDEV_FIS__CONTA_CONTABIL",
                       {"CODIGO_CONTA_CONTABIL INTEGER PRIMARY KEY", "CONTA NUMERIC",
                        "CODIGO_EMPRESA NUMERIC REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)",
@@ -105,14 +106,15 @@ std::vector<std::string> tableStatements() {
                        "DOCUMENTO TEXT", "DESCRICAO_ERRO TEXT"}));
 
     // --- DUDEV_GER: commitments and cost objects ---------------------------------------------------
-    s.push_back(table("DUDEV_GER__OBJETO_CUSTO",
-                      {"CODIGO_OBJETO_CUSTO INTEGER PRIMARY KEY", "DESCRICAO TEXT", "ATIVO NUMERIC DEFAULT 1"}));
-    s.push_back(table("DUDEV_GER__GRUPO_EMPENHO", {"CODIGO_GRUPO_EMPENHO INTEGER PRIMARY KEY", "DESCRICAO TEXT"}));
-    s.push_back(table("DUDEV_GER__EMPENHO",
-                      {"CODIGO_EMPENHO INTEGER PRIMARY KEY", "DESCRICAO TEXT", "ATIVO NUMERIC DEFAULT 1",
-                       "TIPO_EMPENHO_FINANCEIRO NUMERIC DEFAULT 1",
-                       "CODIGO_GRUPO_EMPENHO NUMERIC REFERENCES DUDEV_GER__GRUPO_EMPENHO "
-                       "(CODIGO_GRUPO_EMPENHO)"}));
+    s.push_back(table("DUDEV_GER__OBJETO_CUSTO", {"CODIGO_OBJETO_CUSTO INTEGER PRIMARY KEY", "DESCRICAO TEXT",
+                                                  "ATIVO NUMERIC DEFAULT 1"}));
+    s.push_back(
+        table("DUDEV_GER__GRUPO_EMPENHO", {"CODIGO_GRUPO_EMPENHO INTEGER PRIMARY KEY", "DESCRICAO TEXT"}));
+    s.push_back(
+        table("DUDEV_GER__EMPENHO", {"CODIGO_EMPENHO INTEGER PRIMARY KEY", "DESCRICAO TEXT",
+                                     "ATIVO NUMERIC DEFAULT 1", "TIPO_EMPENHO_FINANCEIRO NUMERIC DEFAULT 1",
+                                     "CODIGO_GRUPO_EMPENHO NUMERIC REFERENCES DUDEV_GER__GRUPO_EMPENHO "
+                                     "(CODIGO_GRUPO_EMPENHO)"}));
     s.push_back(table(
         "DUDEV_GER__OBJETO_CUSTO_FUNCIONARIO",
         {"CODIGO_OBJETO_CUSTO NUMERIC NOT NULL REFERENCES DUDEV_GER__OBJETO_CUSTO (CODIGO_OBJETO_CUSTO)",
@@ -124,9 +126,10 @@ std::vector<std::string> tableStatements() {
                       {"CODIGO_FUNCIONARIO INTEGER PRIMARY KEY", "NOME TEXT", "USERNAME TEXT",
                        "CODIGO_OBJETO_CUSTO NUMERIC REFERENCES DUDEV_GER__OBJETO_CUSTO (CODIGO_OBJETO_CUSTO)",
                        "ALTERAR_EMPENHO_SOLICIT_COMPRA NUMERIC DEFAULT 0"}));
-    s.push_back(table("DUDEV_MAN__ORDEM_SERVICO",
-                      {"SEQUENCIAL_ORDEM_SERVICO INTEGER PRIMARY KEY", "DESCRICAO_ORDEM_SERVICO TEXT",
-                       dateCol("DATA_ABERTURA"), dateCol("DATA_PRE_ENCERRAMENTO"), dateCol("DATA_ENCERRAMENTO")}));
+    s.push_back(
+        table("DUDEV_MAN__ORDEM_SERVICO",
+              {"SEQUENCIAL_ORDEM_SERVICO INTEGER PRIMARY KEY", "DESCRICAO_ORDEM_SERVICO TEXT",
+               dateCol("DATA_ABERTURA"), dateCol("DATA_PRE_ENCERRAMENTO"), dateCol("DATA_ENCERRAMENTO")}));
 
     // --- DUDEV_MAT: materials ---------------------------------------------------------------------
     s.push_back(table("DUDEV_MAT__FAMILIA", {"CODIGO_FAMILIA INTEGER PRIMARY KEY", "NOME TEXT"}));
@@ -140,29 +143,33 @@ std::vector<std::string> tableStatements() {
         kClustered));
     // The user is a database user name as the session reports it (upper case); no key to
     // DUDEV.USUARIO, which only lists the users of the embedded engine.
-    s.push_back(table("DUDEV_MAT__GRUPO_USUARIO",
-                      {"CODIGO_FAMILIA NUMERIC NOT NULL", "CODIGO_GRUPO NUMERIC NOT NULL", "USUARIO TEXT NOT NULL",
-                       "SOLICITA_COMPRA NUMERIC DEFAULT 0", "PRIMARY KEY (CODIGO_FAMILIA, CODIGO_GRUPO, USUARIO)",
+    s.push_back(
+        table("DUDEV_MAT__GRUPO_USUARIO",
+              {"CODIGO_FAMILIA NUMERIC NOT NULL", "CODIGO_GRUPO NUMERIC NOT NULL", "USUARIO TEXT NOT NULL",
+               "SOLICITA_COMPRA NUMERIC DEFAULT 0", "PRIMARY KEY (CODIGO_FAMILIA, CODIGO_GRUPO, USUARIO)",
+               "FOREIGN KEY (CODIGO_FAMILIA, CODIGO_GRUPO) REFERENCES DUDEV_MAT__GRUPO "
+               "(CODIGO_FAMILIA, CODIGO_GRUPO)"}));
+    s.push_back(table("DUDEV_MAT__GRUPO_OBJETO_EMPENHO",
+                      {"CODIGO_FAMILIA NUMERIC NOT NULL", "CODIGO_GRUPO NUMERIC NOT NULL",
+                       "CODIGO_EMPENHO NUMERIC NOT NULL REFERENCES DUDEV_GER__EMPENHO (CODIGO_EMPENHO)",
+                       "CODIGO_OBJETO_CUSTO NUMERIC REFERENCES DUDEV_GER__OBJETO_CUSTO (CODIGO_OBJETO_CUSTO)",
                        "FOREIGN KEY (CODIGO_FAMILIA, CODIGO_GRUPO) REFERENCES DUDEV_MAT__GRUPO "
                        "(CODIGO_FAMILIA, CODIGO_GRUPO)"}));
-    s.push_back(table(
-        "DUDEV_MAT__GRUPO_OBJETO_EMPENHO",
-        {"CODIGO_FAMILIA NUMERIC NOT NULL", "CODIGO_GRUPO NUMERIC NOT NULL",
-         "CODIGO_EMPENHO NUMERIC NOT NULL REFERENCES DUDEV_GER__EMPENHO (CODIGO_EMPENHO)",
-         "CODIGO_OBJETO_CUSTO NUMERIC REFERENCES DUDEV_GER__OBJETO_CUSTO (CODIGO_OBJETO_CUSTO)",
-         "FOREIGN KEY (CODIGO_FAMILIA, CODIGO_GRUPO) REFERENCES DUDEV_MAT__GRUPO (CODIGO_FAMILIA, CODIGO_GRUPO)"}));
-    s.push_back(table(
-        "DUDEV_MAT__GRUPO_CONTA_CONTABIL",
-        {"CODIGO_FAMILIA NUMERIC NOT NULL", "CODIGO_GRUPO NUMERIC NOT NULL", "CODIGO_EMPRESA NUMERIC NOT NULL",
-         "CONTA_ESTOQUE NUMERIC REFERENCES DUDEV_FIS__CONTA_CONTABIL (CODIGO_CONTA_CONTABIL)",
-         "PRIMARY KEY (CODIGO_FAMILIA, CODIGO_GRUPO, CODIGO_EMPRESA)",
-         "FOREIGN KEY (CODIGO_FAMILIA, CODIGO_GRUPO) REFERENCES DUDEV_MAT__GRUPO (CODIGO_FAMILIA, CODIGO_GRUPO)"}));
-    s.push_back(table("DUDEV_MAT__IDENTIFICACAO", {"CODIGO_IDENTIFICACAO INTEGER PRIMARY KEY", "DESCRICAO TEXT",
-                                                   "COMPRA NUMERIC DEFAULT 1", "CONFIRMA NUMERIC DEFAULT 0"}));
-    s.push_back(table("DUDEV_MAT__UNIDADE_MEDIDA",
-                      {"CODIGO_UNIDADE_MEDIDA TEXT PRIMARY KEY NOT NULL CHECK (length(CODIGO_UNIDADE_MEDIDA) <= 3)",
-                       "DESCRICAO TEXT NOT NULL CHECK (length(DESCRICAO) <= 15)"},
-                      kClustered));
+    s.push_back(table("DUDEV_MAT__GRUPO_CONTA_CONTABIL",
+                      {"CODIGO_FAMILIA NUMERIC NOT NULL", "CODIGO_GRUPO NUMERIC NOT NULL",
+                       "CODIGO_EMPRESA NUMERIC NOT NULL",
+                       "CONTA_ESTOQUE NUMERIC REFERENCES DUDEV_FIS__CONTA_CONTABIL (CODIGO_CONTA_CONTABIL)",
+                       "PRIMARY KEY (CODIGO_FAMILIA, CODIGO_GRUPO, CODIGO_EMPRESA)",
+                       "FOREIGN KEY (CODIGO_FAMILIA, CODIGO_GRUPO) REFERENCES DUDEV_MAT__GRUPO "
+                       "(CODIGO_FAMILIA, CODIGO_GRUPO)"}));
+    s.push_back(
+        table("DUDEV_MAT__IDENTIFICACAO", {"CODIGO_IDENTIFICACAO INTEGER PRIMARY KEY", "DESCRICAO TEXT",
+                                           "COMPRA NUMERIC DEFAULT 1", "CONFIRMA NUMERIC DEFAULT 0"}));
+    s.push_back(
+        table("DUDEV_MAT__UNIDADE_MEDIDA",
+              {"CODIGO_UNIDADE_MEDIDA TEXT PRIMARY KEY NOT NULL CHECK (length(CODIGO_UNIDADE_MEDIDA) <= 3)",
+               "DESCRICAO TEXT NOT NULL CHECK (length(DESCRICAO) <= 15)"},
+              kClustered));
     s.push_back(table("DUDEV_MAT__ALMOXARIFADO",
                       {"CODIGO_ALMOXARIFADO INTEGER PRIMARY KEY",
                        "CODIGO_EMPRESA NUMERIC REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)", "NOME TEXT",
@@ -179,9 +186,10 @@ std::vector<std::string> tableStatements() {
          "DUDEV_MAT__UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA)",
          "CODIGO_IDENTIFICACAO NUMERIC REFERENCES DUDEV_MAT__IDENTIFICACAO (CODIGO_IDENTIFICACAO)",
          "CODIGO_ALMOXARIFADO NUMERIC REFERENCES DUDEV_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO)",
-         "APLICACAO_DIRETA NUMERIC DEFAULT 0", "TIPO_MATERIAL TEXT", dateCol("DATA_VISTO"), "LEAD_TIME NUMERIC",
-         "ESTOQUE_MINIMO NUMERIC", "ESTOQUE_MAXIMO NUMERIC",
-         "FOREIGN KEY (CODIGO_FAMILIA, CODIGO_GRUPO) REFERENCES DUDEV_MAT__GRUPO (CODIGO_FAMILIA, CODIGO_GRUPO)"}));
+         "APLICACAO_DIRETA NUMERIC DEFAULT 0", "TIPO_MATERIAL TEXT", dateCol("DATA_VISTO"),
+         "LEAD_TIME NUMERIC", "ESTOQUE_MINIMO NUMERIC", "ESTOQUE_MAXIMO NUMERIC",
+         "FOREIGN KEY (CODIGO_FAMILIA, CODIGO_GRUPO) REFERENCES DUDEV_MAT__GRUPO (CODIGO_FAMILIA, "
+         "CODIGO_GRUPO)"}));
     s.push_back(table(
         "DUDEV_MAT__CONVERSAO_UNIDADE",
         {"CODIGO_MATERIAL NUMERIC NOT NULL REFERENCES DUDEV_MAT__MATERIAL (CODIGO_MATERIAL)",
@@ -209,45 +217,68 @@ std::vector<std::string> tableStatements() {
          "QUANTIDADE NUMERIC NOT NULL DEFAULT 0", "VALOR_UNITARIO NUMERIC"}));
     s.push_back(table("DUDEV_MAT__ORDEM_COMPRA",
                       {"ANO_ORDEM_COMPRA NUMERIC NOT NULL", "NUMERO_ORDEM_COMPRA NUMERIC NOT NULL",
-                       "CODIGO_EMPRESA NUMERIC REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)", dateCol("DATA"),
-                       "SITUACAO TEXT NOT NULL DEFAULT 'A' CHECK (SITUACAO IN ('A', 'F'))",
+                       "CODIGO_EMPRESA NUMERIC REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)",
+                       dateCol("DATA"), "SITUACAO TEXT NOT NULL DEFAULT 'A' CHECK (SITUACAO IN ('A', 'F'))",
                        "PRIMARY KEY (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA)"}));
-    s.push_back(table("DUDEV_MAT__ITEM_ORDEM_COMPRA",
-                      {"ANO_ORDEM_COMPRA NUMERIC NOT NULL", "NUMERO_ORDEM_COMPRA NUMERIC NOT NULL",
-                       "CODIGO_MATERIAL NUMERIC NOT NULL REFERENCES DUDEV_MAT__MATERIAL (CODIGO_MATERIAL)",
-                       "QUANTIDADE NUMERIC NOT NULL DEFAULT 0", "QUANTIDADE_RECEBIDA NUMERIC NOT NULL DEFAULT 0",
-                       "VALOR_UNITARIO NUMERIC",
-                       "FOREIGN KEY (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) REFERENCES DUDEV_MAT__ORDEM_COMPRA "
-                       "(ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) ON DELETE CASCADE"}));
+    s.push_back(
+        table("DUDEV_MAT__ITEM_ORDEM_COMPRA",
+              {"ANO_ORDEM_COMPRA NUMERIC NOT NULL", "NUMERO_ORDEM_COMPRA NUMERIC NOT NULL",
+               "CODIGO_MATERIAL NUMERIC NOT NULL REFERENCES DUDEV_MAT__MATERIAL (CODIGO_MATERIAL)",
+               "QUANTIDADE NUMERIC NOT NULL DEFAULT 0", "QUANTIDADE_RECEBIDA NUMERIC NOT NULL DEFAULT 0",
+               "VALOR_UNITARIO NUMERIC",
+               "FOREIGN KEY (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) REFERENCES DUDEV_MAT__ORDEM_COMPRA "
+               "(ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) ON DELETE CASCADE"}));
 
     // --- DUDEV_MAT: requisitions --------------------------------------------------------------------
     // Only the obvious parents carry keys (material, company, warehouse): the module checks the
     // other codes itself, and codes such as the commitment or the cost object may legitimately
     // name things this database does not list.
-    s.push_back(table(
-        "DUDEV_MAT__SOLICITACAO_COMPRA",
-        {"ID_SOLICITACAO_COMPRA INTEGER PRIMARY KEY AUTOINCREMENT", "ANO_SOLICITACAO NUMERIC NOT NULL",
-         "NUMERO_SOLICITACAO NUMERIC NOT NULL", "CODIGO_OBJETO_CUSTO NUMERIC",
-         "CODIGO_MATERIAL NUMERIC REFERENCES DUDEV_MAT__MATERIAL (CODIGO_MATERIAL)", "ANO_PROCESSO NUMERIC",
-         "NUMERO_PROCESSO NUMERIC", dateCol("DATA"), "QUANTIDADE NUMERIC", dateCol("PREVISAO_ENTREGA"),
-         "APROVADO TEXT CHECK (length(APROVADO) = 1)", "AUTORIZANTE TEXT", "MARCA TEXT", "CODIGO_USUARIO NUMERIC",
-         "TIPO NUMERIC", "FORMA NUMERIC", "CODIGO_OBJETO_CUSTO_ORCAMENTO NUMERIC", "CODIGO_EMPENHO NUMERIC",
-         textMax("OBSERVACAO", 1024), "CODIGO_FUNCIONARIO NUMERIC", textMax("USO_INTERNO", 250),
-         textMax("CODIGO_UNIDADE_MEDIDA", 3),
-         "CODIGO_EMPRESA NUMERIC REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)", dateCol("DATA_APROVACAO"),
-         "PRIORIDADE NUMERIC DEFAULT 0",
-         "CODIGO_ALMOXARIFADO NUMERIC REFERENCES DUDEV_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO)",
-         "SEQUENCIAL_ORDEM_SERVICO NUMERIC", dateCol("DATA_BAIXA"), "USUARIO_BAIXA TEXT", "ID_ITEM_COMPRA NUMERIC",
-         "ID_SOLICITACAO_LOTE NUMERIC", "CODIGO_ANTIGO NUMERIC", "BK_USUARIO TEXT", "USUARIO_REDIRECIONAMENTO TEXT",
-         dateCol("DATA_REDIRECIONAMENTO"), "UNIQUE (ANO_SOLICITACAO, NUMERO_SOLICITACAO)"}));
+    s.push_back(table("DUDEV_MAT__SOLICITACAO_COMPRA",
+                      {"ID_SOLICITACAO_COMPRA INTEGER PRIMARY KEY AUTOINCREMENT",
+                       "ANO_SOLICITACAO NUMERIC NOT NULL",
+                       "NUMERO_SOLICITACAO NUMERIC NOT NULL",
+                       "CODIGO_OBJETO_CUSTO NUMERIC",
+                       "CODIGO_MATERIAL NUMERIC REFERENCES DUDEV_MAT__MATERIAL (CODIGO_MATERIAL)",
+                       "ANO_PROCESSO NUMERIC",
+                       "NUMERO_PROCESSO NUMERIC",
+                       dateCol("DATA"),
+                       "QUANTIDADE NUMERIC",
+                       dateCol("PREVISAO_ENTREGA"),
+                       "APROVADO TEXT CHECK (length(APROVADO) = 1)",
+                       "AUTORIZANTE TEXT",
+                       "MARCA TEXT",
+                       "CODIGO_USUARIO NUMERIC",
+                       "TIPO NUMERIC",
+                       "FORMA NUMERIC",
+                       "CODIGO_OBJETO_CUSTO_ORCAMENTO NUMERIC",
+                       "CODIGO_EMPENHO NUMERIC",
+                       textMax("OBSERVACAO", 1024),
+                       "CODIGO_FUNCIONARIO NUMERIC",
+                       textMax("USO_INTERNO", 250),
+                       textMax("CODIGO_UNIDADE_MEDIDA", 3),
+                       "CODIGO_EMPRESA NUMERIC REFERENCES DUDEV_FIS__EMPRESA (CODIGO_EMPRESA)",
+                       dateCol("DATA_APROVACAO"),
+                       "PRIORIDADE NUMERIC DEFAULT 0",
+                       "CODIGO_ALMOXARIFADO NUMERIC REFERENCES DUDEV_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO)",
+                       "SEQUENCIAL_ORDEM_SERVICO NUMERIC",
+                       dateCol("DATA_BAIXA"),
+                       "USUARIO_BAIXA TEXT",
+                       "ID_ITEM_COMPRA NUMERIC",
+                       "ID_SOLICITACAO_LOTE NUMERIC",
+                       "CODIGO_ANTIGO NUMERIC",
+                       "BK_USUARIO TEXT",
+                       "USUARIO_REDIRECIONAMENTO TEXT",
+                       dateCol("DATA_REDIRECIONAMENTO"),
+                       "UNIQUE (ANO_SOLICITACAO, NUMERO_SOLICITACAO)"}));
     // The key follows the requisition if its number is ever corrected; deleting a requisition
     // that still has attachments is refused (the module deletes them first).
-    s.push_back(table("DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS",
-                      {"ID_SOLICITACAO_COMPRA_ANEXOS INTEGER PRIMARY KEY", "ANO_SOLICITACAO NUMERIC NOT NULL",
-                       "NUMERO_SOLICITACAO NUMERIC NOT NULL", "NOME_ARQUIVO TEXT", "OBSERVACAO TEXT", "ANEXO BLOB",
-                       "ENVIAR_FORNECEDOR NUMERIC DEFAULT 0", "USUARIO TEXT", dateCol("DATA"),
-                       "FOREIGN KEY (ANO_SOLICITACAO, NUMERO_SOLICITACAO) REFERENCES DUDEV_MAT__SOLICITACAO_COMPRA "
-                       "(ANO_SOLICITACAO, NUMERO_SOLICITACAO) ON UPDATE CASCADE"}));
+    s.push_back(
+        table("DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS",
+              {"ID_SOLICITACAO_COMPRA_ANEXOS INTEGER PRIMARY KEY", "ANO_SOLICITACAO NUMERIC NOT NULL",
+               "NUMERO_SOLICITACAO NUMERIC NOT NULL", "NOME_ARQUIVO TEXT", "OBSERVACAO TEXT", "ANEXO BLOB",
+               "ENVIAR_FORNECEDOR NUMERIC DEFAULT 0", "USUARIO TEXT", dateCol("DATA"),
+               "FOREIGN KEY (ANO_SOLICITACAO, NUMERO_SOLICITACAO) REFERENCES DUDEV_MAT__SOLICITACAO_COMPRA "
+               "(ANO_SOLICITACAO, NUMERO_SOLICITACAO) ON UPDATE CASCADE"}));
     return s;
 }
 
@@ -363,12 +394,13 @@ constexpr IndexDef kIndexes[] = {
     {"IX_CONTA_CONTABIL_PAI", "DUDEV_FIS__CONTA_CONTABIL",
      "CREATE INDEX IX_CONTA_CONTABIL_PAI ON DUDEV_FIS__CONTA_CONTABIL (CODIGO_CONTA_CONTABIL_PAI)"},
     {"IX_CONTA_CONTABIL_OBJETO_CUSTO", "DUDEV_FIS__CONTA_CONTABIL_OBJETO_CUSTO",
-     "CREATE INDEX IX_CONTA_CONTABIL_OBJETO_CUSTO ON DUDEV_FIS__CONTA_CONTABIL_OBJETO_CUSTO (CODIGO_OBJETO_CUSTO)"},
+     "CREATE INDEX IX_CONTA_CONTABIL_OBJETO_CUSTO ON DUDEV_FIS__CONTA_CONTABIL_OBJETO_CUSTO "
+     "(CODIGO_OBJETO_CUSTO)"},
     {"IX_FILIAL_FILIAL", "DUDEV_FIS__FILIAL",
      "CREATE INDEX IX_FILIAL_FILIAL ON DUDEV_FIS__FILIAL (CODIGO_EMPRESA_FILIAL)"},
-    // Employees are found by their database user, compared in upper case or as stored.
-    {"IX_FUNCIONARIO_USERNAME_UPPER", "DUDEV_RH__FUNCIONARIO",
-     "CREATE INDEX IX_FUNCIONARIO_USERNAME_UPPER ON DUDEV_RH__FUNCIONARIO (UPPER(USERNAME))"},
+    // Employees are found by their database user as stored. No index on UPPER(USERNAME): sessions
+    // replace UPPER with a real case mapping while plain SQLite tools keep the ASCII one, and an
+    // index built by both would disagree with itself for accented names.
     {"IX_FUNCIONARIO_USERNAME", "DUDEV_RH__FUNCIONARIO",
      "CREATE INDEX IX_FUNCIONARIO_USERNAME ON DUDEV_RH__FUNCIONARIO (USERNAME)"},
     {"IX_FUNCIONARIO_OBJETO_CUSTO", "DUDEV_RH__FUNCIONARIO",
@@ -388,11 +420,13 @@ struct SequenceDef {
 };
 constexpr SequenceDef kSequenceDefs[] = {
     {"DUDEV_MAT.SQ_SOLICITACAO_COMPRA", "DUDEV_MAT__SOLICITACAO_COMPRA", "NUMERO_SOLICITACAO"},
-    {"DUDEV_MAT.SQ_SOLICITACAO_COMPRA_ANEXOS", "DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS", "ID_SOLICITACAO_COMPRA_ANEXOS"},
+    {"DUDEV_MAT.SQ_SOLICITACAO_COMPRA_ANEXOS", "DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS",
+     "ID_SOLICITACAO_COMPRA_ANEXOS"},
 };
 
 void insertEngineRows(sqlite3* db) {
-    Stmt insert(db, "INSERT INTO ENGINE_SEQUENCE (NAME, START_WITH, KEY_TABLE, KEY_COLUMN) VALUES (?, 1, ?, ?)");
+    Stmt insert(db,
+                "INSERT INTO ENGINE_SEQUENCE (NAME, START_WITH, KEY_TABLE, KEY_COLUMN) VALUES (?, 1, ?, ?)");
     for (std::string_view name : knownSequences()) {
         const SequenceDef* def = nullptr;
         for (const auto& d : kSequenceDefs)
@@ -437,7 +471,8 @@ void createDatabase(const std::string& file, const CreateOptions& options) {
         QFile claim(QString::fromStdString(file));
         if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (claim.exists()) throw DatabaseError("database file already exists: " + file);
-            throw DatabaseError("cannot create database file " + file + ": " + claim.errorString().toStdString());
+            throw DatabaseError("cannot create database file " + file + ": " +
+                                claim.errorString().toStdString());
         }
     }
     // Journal and sequence files left behind by an earlier database of the same name belong to a

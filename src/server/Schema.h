@@ -28,7 +28,7 @@ void fillDemoData(sqlite3* db, const DemoOptions& options);
 
 struct CreateOptions {
     DemoOptions demo;
-    bool empty = false;  // schema, configuration row and engine catalogue only
+    bool empty = false;                       // schema, configuration row and engine catalogue only
     std::optional<std::string> rolePassword;  // password of the role DUDEV_USER; none: not identified
 };
 

@@ -34,7 +34,7 @@ inline void exec(sqlite3* db, const std::string& sql) {
 // A prepared statement with positional binds (1-based), reset after every run so it can be
 // reused row after row.
 class Stmt {
-public:
+  public:
     Stmt(sqlite3* db, std::string_view sql) : db_(db) {
         check(db, sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                      &stmt_, nullptr));
@@ -87,7 +87,7 @@ public:
         sqlite3_clear_bindings(stmt_);
     }
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
@@ -95,8 +95,10 @@ private:
 // A savepoint that rolls back unless released, so every writer here is atomic whether or not the
 // caller already holds a transaction.
 class Savepoint {
-public:
-    Savepoint(sqlite3* db, std::string name) : db_(db), name_(std::move(name)) { exec(db_, "SAVEPOINT " + name_); }
+  public:
+    Savepoint(sqlite3* db, std::string name) : db_(db), name_(std::move(name)) {
+        exec(db_, "SAVEPOINT " + name_);
+    }
     ~Savepoint() {
         if (!done_) {
             sqlite3_exec(db_, ("ROLLBACK TO " + name_).c_str(), nullptr, nullptr, nullptr);
@@ -110,7 +112,7 @@ public:
         done_ = true;
     }
 
-private:
+  private:
     sqlite3* db_;
     std::string name_;
     bool done_ = false;

@@ -59,7 +59,7 @@ void exec(sqlite3* db, const char* sql) {
 
 bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-constexpr auto kPoll = std::chrono::microseconds(500);
+constexpr auto kPoll = std::chrono::microseconds(50);
 
 // Idempotent set-up statements. Two processes opening a database whose companion file does not
 // exist yet race to create it and to switch it to WAL; SQLite answers the loser "database is

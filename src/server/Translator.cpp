@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <unordered_set>
 #include <utility>
 
 #include "server/Catalog.h"
@@ -671,8 +672,13 @@ std::string trimmed(std::string s) {
 }
 
 void addDistinct(std::vector<std::string>& into, const std::vector<std::string>& from) {
+    if (into.empty()) {
+        into = from;
+        return;
+    }
+    std::unordered_set<std::string> seen(into.begin(), into.end());
     for (const std::string& s : from)
-        if (std::find(into.begin(), into.end(), s) == into.end()) into.push_back(s);
+        if (seen.insert(s).second) into.push_back(s);
 }
 
 void addStep(Translation& t, const std::vector<Node>& nodes, const std::string& trailing) {

@@ -61,10 +61,11 @@ void saveUser(sqlite3* db, const UserSpec& user) {
     const std::optional<std::string> hash = hashed(user.password);
 
     Savepoint sp(db, "save_user");
-    Stmt upsert(db,
-                "INSERT INTO DUDEV__USUARIO (USUARIO, SENHA_HASH, NO_INSERT, NO_UPDATE, NO_DELETE) "
-                "VALUES (?, ?, ?, ?, ?) ON CONFLICT (USUARIO) DO UPDATE SET SENHA_HASH = excluded.SENHA_HASH, "
-                "NO_INSERT = excluded.NO_INSERT, NO_UPDATE = excluded.NO_UPDATE, NO_DELETE = excluded.NO_DELETE");
+    Stmt upsert(
+        db,
+        "INSERT INTO DUDEV__USUARIO (USUARIO, SENHA_HASH, NO_INSERT, NO_UPDATE, NO_DELETE) "
+        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (USUARIO) DO UPDATE SET SENHA_HASH = excluded.SENHA_HASH, "
+        "NO_INSERT = excluded.NO_INSERT, NO_UPDATE = excluded.NO_UPDATE, NO_DELETE = excluded.NO_DELETE");
     upsert.run(name, hash, user.noInsert ? 1 : 0, user.noUpdate ? 1 : 0, user.noDelete ? 1 : 0);
 
     Stmt clear(db, "DELETE FROM DUDEV__USUARIO_EMPRESA WHERE USUARIO = ?");

@@ -169,9 +169,10 @@ TEST_F(SequenceTest, TwoProcessesNeverShareANumber) {
             close(start[1]);
             int status = 0;
             try {
-                auto session = server::Session::open(file);
+                // Both open together: neither finds the counters' file, both race to create it.
                 char go;
                 if (read(start[0], &go, 1) != 1) _exit(3);
+                auto session = server::Session::open(file);
                 for (int i = 0; i < kDraws; ++i) {
                     // The first process draws every few numbers inside a transaction that holds the
                     // main file's write lock and is then rolled back.

@@ -173,8 +173,8 @@ const std::string kPlainList =
     kListSelect + "\n" +
     lines({
         "   AND ((:AGUARDANDO = 'S' AND S.APROVADO = 'P' AND S.DATA_APROVACAO IS NULL)",
-        "     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0"
-        " AND S.DATA_APROVACAO IS NOT NULL)",
+        "     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0",
+        "         AND S.DATA_APROVACAO IS NOT NULL)",
         "     OR (:NAO_APROVADA = 'S' AND S.APROVADO = 'N' AND S.DATA_BAIXA IS NULL)",
         "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0)",
         "     OR (:COMPRADA = 'S' AND S.ORDEM_COMPRA > 0))",
@@ -186,11 +186,11 @@ const std::string kWriteOffList =
     kListSelect + "\n" +
     lines({
         "   AND ((:AGUARDANDO = 'S' AND S.APROVADO = 'P' AND S.DATA_BAIXA IS NULL)",
-        "     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0 AND S.DATA_BAIXA IS "
-        "NULL)",
+        "     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0",
+        "         AND S.DATA_BAIXA IS NULL)",
         "     OR (:NAO_APROVADA = 'S' AND S.APROVADO = 'N' AND S.DATA_BAIXA IS NULL)",
-        "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0 AND S.DATA_BAIXA "
-        "IS NULL)",
+        "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0",
+        "         AND S.DATA_BAIXA IS NULL)",
         "     OR (:COMPRADA = 'S' AND S.ORDEM_COMPRA > 0 AND S.DATA_BAIXA IS NULL)",
         "     OR (:BAIXADA = 'S' AND S.DATA_BAIXA IS NOT NULL))",
         "/*FILTRO*/",
@@ -199,8 +199,7 @@ const std::string kWriteOffList =
 
 const std::string kListHeader =
     "ANO_SOLICITACAO,NUMERO_SOLICITACAO,CODIGO_OBJETO_CUSTO,CODIGO_MATERIAL,ANO_PROCESSO,NUMERO_PROCESSO,"
-    "DATA,"
-    "QUANTIDADE,PREVISAO_ENTREGA,APROVADO,AUTORIZANTE,MARCA,CODIGO_USUARIO,TIPO,FORMA,"
+    "DATA,QUANTIDADE,PREVISAO_ENTREGA,APROVADO,AUTORIZANTE,MARCA,CODIGO_USUARIO,TIPO,FORMA,"
     "CODIGO_OBJETO_CUSTO_ORCAMENTO,CODIGO_EMPENHO,OBSERVACAO,CODIGO_FUNCIONARIO,USO_INTERNO,"
     "CODIGO_UNIDADE_MEDIDA,CODIGO_EMPRESA,DATA_APROVACAO,PRIORIDADE,CODIGO_ALMOXARIFADO,"
     "SEQUENCIAL_ORDEM_SERVICO,DATA_BAIXA,USUARIO_BAIXA,ID_ITEM_COMPRA,ID_SOLICITACAO_COMPRA,"
@@ -360,8 +359,8 @@ std::string materialCheck(bool stock, bool warehouse) {
     return s + " ORDER BY M.NOME ";
 }
 const std::string kMaterialCheckHeader =
-    "CODIGO_FAMILIA,CODIGO_GRUPO,CODIGO_MATERIAL,CODIGO_ALMOXARIFADO,APLICACAO_DIRETA,TIPO_MATERIAL,ATIVO,"
-    "NOME";
+    "CODIGO_FAMILIA,CODIGO_GRUPO,CODIGO_MATERIAL,CODIGO_ALMOXARIFADO,APLICACAO_DIRETA,TIPO_MATERIAL,"
+    "ATIVO,NOME";
 
 // Material lookup: blocked materials left out; warehouseLiteral is the quoted code or empty.
 std::string materialLookup(bool stock, const std::string& warehouseLiteral) {
@@ -1709,7 +1708,11 @@ class ModuleStatements : public ::testing::TestWithParam<Case> {
     static void SetUpTestSuite() {
         dir_ = new TempDir();
         file_ = dir_->file("fixture.db");
-        fixture::buildSmallDatabase(file_, rolePassword());
+        try {
+            fixture::buildSmallDatabase(file_, rolePassword());
+        } catch (const std::exception& e) {
+            buildError_ = e.what();
+        }
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -1717,11 +1720,14 @@ class ModuleStatements : public ::testing::TestWithParam<Case> {
     }
     static TempDir* dir_;
     static std::string file_;
+    static std::string buildError_;
 };
 TempDir* ModuleStatements::dir_ = nullptr;
 std::string ModuleStatements::file_;
+std::string ModuleStatements::buildError_;
 
 TEST_P(ModuleStatements, AnswerThroughTheConsole) {
+    ASSERT_TRUE(buildError_.empty()) << "the fixture could not be built: " << buildError_;
     const Case& c = GetParam();
     TempDir own;
     std::string file = file_;
