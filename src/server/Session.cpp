@@ -75,6 +75,9 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
     int rc = sqlite3_open_v2(file.c_str(), &session->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) throwSqliteError(session->db_, rc, "cannot open " + file);
     sqlite3_extended_result_codes(session->db_, 1);
+    // A "quoted" name that matches no column must be an error, as in Oracle, not a string literal.
+    sqlite3_db_config(session->db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(session->db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(session->db_, options.busyTimeoutMs);
     execSimple(session->db_,
                "PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON; PRAGMA journal_mode = WAL;");
