@@ -217,7 +217,12 @@ void BuildDemo_Raw(benchmark::State& state) {
         state.ResumeTiming();
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        // The same settings the engine's own build uses: no journal and no syncing while loading a
+        // file nobody else sees yet, a large page cache, helper threads for sorting.
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144; "
+                     "PRAGMA threads = 4",
+                     nullptr, nullptr, nullptr);
         server::createSchema(db);
         // Like any sensible bulk load: the secondary indexes of the two bulk tables are dropped
         // and built again after the rows are in.
@@ -255,6 +260,7 @@ void BuildDemo_Raw(benchmark::State& state) {
         sqlite3_finalize(mov);
         for (const auto& index : indexes) sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
 }
