@@ -3,7 +3,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev libgtest-dev
-          libbenchmark-dev sqlite3)
+          libbenchmark-dev sqlite3 fonts-dejavu-core)
 
 install_packages() {
     local missing=()

@@ -46,6 +46,31 @@ struct StmtGuard {
     ~StmtGuard() { sqlite3_finalize(stmt); }
 };
 
+void execSimple(sqlite3* db, const char* sql);
+
+// A connection configured the way every statement of a session expects.
+sqlite3* openConnection(const std::string& file, int flags, int busyTimeoutMs) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw DatabaseError("cannot open " + file + ": " + message, rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // A "quoted" name that matches no column must be an error, as in Oracle, not a string literal.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    try {
+        execSimple(db, "PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;");
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    return db;
+}
+
 void execSimple(sqlite3* db, const char* sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
@@ -72,15 +97,10 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
     std::unique_ptr<Session> session(new Session());
     session->file_ = file;
     session->user_ = upperUtf8(options.user);
-    int rc = sqlite3_open_v2(file.c_str(), &session->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) throwSqliteError(session->db_, rc, "cannot open " + file);
-    sqlite3_extended_result_codes(session->db_, 1);
-    // A "quoted" name that matches no column must be an error, as in Oracle, not a string literal.
-    sqlite3_db_config(session->db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(session->db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(session->db_, options.busyTimeoutMs);
-    execSimple(session->db_,
-               "PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON; PRAGMA journal_mode = WAL;");
+    session->busyTimeoutMs_ = options.busyTimeoutMs;
+    session->db_ = openConnection(file, SQLITE_OPEN_READWRITE, options.busyTimeoutMs);
+    execSimple(session->db_, "PRAGMA journal_mode = WAL;");
+    int rc = SQLITE_OK;
 
     {
         StmtGuard check;
@@ -121,8 +141,32 @@ Session::~Session() {
     }
     handle_.magic = 0;
     handle_.session = nullptr;
+    for (const Reader& r : readers_) sqlite3_close_v2(r.db);
     sequences_.reset();
     if (db_) sqlite3_close_v2(db_);
+}
+
+sqlite3* Session::acquireReader() {
+    for (Reader& r : readers_)
+        if (!r.inUse) {
+            r.inUse = true;
+            return r.db;
+        }
+    sqlite3* db = openConnection(file_, SQLITE_OPEN_READONLY, busyTimeoutMs_);
+    try {
+        registerOracleFunctions(db, *this);
+        registerServerRoutines(db, *this);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    readers_.push_back({db, true});
+    return db;
+}
+
+void Session::releaseReader(sqlite3* reader) {
+    for (Reader& r : readers_)
+        if (r.db == reader) r.inUse = false;
 }
 
 Session* Session::fromHandle(const void* handle) {
@@ -169,11 +213,16 @@ bool Session::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 // Statement
 
 Statement::Statement(Session& session, std::shared_ptr<const Translation> translation)
-    : session_(session), translation_(std::move(translation)) {
+    : session_(session), db_(session.raw()), translation_(std::move(translation)) {
+    if (isQuery() && !session.inTransaction()) {
+        db_ = session.acquireReader();
+        reader_ = true;
+    }
     try {
         for (const auto& sql : translation_->steps) steps_.push_back(prepareStep(sql));
     } catch (...) {
         for (auto* s : steps_) sqlite3_finalize(s);
+        if (reader_) session_.releaseReader(db_);
         throw;
     }
     if (isQuery() && !steps_.empty()) {
@@ -195,14 +244,15 @@ Statement::Statement(Session& session, std::shared_ptr<const Translation> transl
 
 Statement::~Statement() {
     for (auto* s : steps_) sqlite3_finalize(s);
+    if (reader_) session_.releaseReader(db_);
 }
 
 sqlite3_stmt* Statement::prepareStep(const std::string& sql) {
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(session_.raw(), sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        throwSqliteError(session_.raw(), rc);
+        throwSqliteError(db_, rc);
     }
     return stmt;
 }
@@ -245,7 +295,7 @@ void Statement::bindStep(sqlite3_stmt* stmt) {
                 break;
             }
         }
-        if (rc != SQLITE_OK) throwSqliteError(session_.raw(), rc);
+        if (rc != SQLITE_OK) throwSqliteError(db_, rc);
     }
 }
 
@@ -272,7 +322,7 @@ void Statement::execute() {
                 done_ = true;
             } else {
                 sqlite3_reset(q);
-                throwSqliteError(session_.raw(), rc);
+                throwSqliteError(db_, rc);
             }
             return;
         }
@@ -284,9 +334,9 @@ void Statement::execute() {
                 }
                 if (rc != SQLITE_DONE) {
                     sqlite3_reset(s);
-                    throwSqliteError(session_.raw(), rc);
+                    throwSqliteError(db_, rc);
                 }
-                rowsChanged_ += sqlite3_changes64(session_.raw());
+                rowsChanged_ += sqlite3_changes64(db_);
                 sqlite3_reset(s);
             }
             return;
@@ -296,7 +346,7 @@ void Statement::execute() {
 
 void Statement::runBlock() {
     // A block is one call for the client: it either does all its work or none of it.
-    sqlite3* db = session_.raw();
+    sqlite3* db = db_;
     const bool ownTransaction = !session_.inTransaction();
     execSimple(db, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT ENGINE_BLOCK");
     try {
@@ -325,13 +375,13 @@ void Statement::runBlock() {
 void Statement::runSetRole() {
     const std::string& role = translation_->roleName;
     StmtGuard q;
-    int rc = sqlite3_prepare_v2(session_.raw(), "SELECT PASSWORD_HASH FROM ENGINE_ROLE WHERE NAME = ?1", -1,
+    int rc = sqlite3_prepare_v2(db_, "SELECT PASSWORD_HASH FROM ENGINE_ROLE WHERE NAME = ?1", -1,
                                 &q.stmt, nullptr);
-    if (rc != SQLITE_OK) throwSqliteError(session_.raw(), rc);
+    if (rc != SQLITE_OK) throwSqliteError(db_, rc);
     sqlite3_bind_text(q.stmt, 1, role.c_str(), -1, SQLITE_TRANSIENT);
     rc = sqlite3_step(q.stmt);
     if (rc == SQLITE_DONE) throw DatabaseError("ORA-01919: role '" + role + "' does not exist", 1919);
-    if (rc != SQLITE_ROW) throwSqliteError(session_.raw(), rc);
+    if (rc != SQLITE_ROW) throwSqliteError(db_, rc);
     if (sqlite3_column_type(q.stmt, 0) != SQLITE_NULL) {
         std::string hash(reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 0)));
         if (!translation_->roleHasPassword || !verifyPassword(hash, translation_->rolePassword))
@@ -352,7 +402,7 @@ bool Statement::next() {
     done_ = true;
     if (rc == SQLITE_DONE) return false;
     sqlite3_reset(q);
-    throwSqliteError(session_.raw(), rc);
+    throwSqliteError(db_, rc);
 }
 
 int Statement::columnCount() const { return static_cast<int>(columnNames_.size()); }

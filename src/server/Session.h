@@ -70,6 +70,10 @@ public:
     // Column name as a caller sees it: upper case unless the statement quoted it.
     const std::string& columnName(int i) const;
     Value column(int i) const;
+    // False when the statement reads through one of the session's reader connections (a query
+    // prepared outside a transaction): such a cursor keeps its own snapshot and never holds up a
+    // write of the session.
+    bool onWriterConnection() const { return !reader_; }
     // Rows changed by the last execute() of a DML statement; 0 for blocks and SET ROLE.
     std::int64_t rowsChanged() const { return rowsChanged_; }
     void close();  // resets the cursor; the statement can be executed again
@@ -83,6 +87,8 @@ private:
     void runSetRole();
 
     Session& session_;
+    sqlite3* db_ = nullptr;  // the connection the statement runs on
+    bool reader_ = false;
     std::shared_ptr<const Translation> translation_;
     std::vector<sqlite3_stmt*> steps_;
     Binds binds_;
@@ -122,6 +128,11 @@ public:
     static Session* fromHandle(const void* handle);
 
     sqlite3* raw() { return db_; }
+    // A reader connection for one query cursor outside a transaction, back with releaseReader.
+    // Each open cursor gets a connection of its own, so it reads the file as it was when the cursor
+    // started (as Oracle's read consistency does) and never pins the writer to an old snapshot.
+    sqlite3* acquireReader();
+    void releaseReader(sqlite3* reader);
     SequenceStore& sequences() { return *sequences_; }
     TranslationCache& translations();
 
@@ -132,6 +143,12 @@ private:
     std::string user_;
     SessionState state_;
     std::unique_ptr<SequenceStore> sequences_;
+    struct Reader {
+        sqlite3* db = nullptr;
+        bool inUse = false;
+    };
+    std::vector<Reader> readers_;
+    int busyTimeoutMs_ = 10000;
     SolicitacaoSessionHandle handle_{};
 };
 

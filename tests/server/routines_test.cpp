@@ -515,6 +515,8 @@ TEST_F(RoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
 // The routines run once per row of large queries: every lookup they make must go through an
 // index. Their kept statements are found on the session's connection after one call of each.
 TEST_F(RoutinesTest, EveryRoutineLookupUsesAnIndex) {
+    // Inside a transaction the queries run on the writer connection, whose statements we inspect.
+    session->begin();
     for (const char* call :
          {"dudev_mat.estoque_atual_almoxarifado(1, 1, sysdate)", "dudev_mat.saidas(1, sysdate, sysdate, 1)",
           "dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(1, sysdate, 1)",
@@ -544,6 +546,7 @@ TEST_F(RoutinesTest, EveryRoutineLookupUsesAnIndex) {
         sqlite3_finalize(plan);
     }
     EXPECT_GE(checked, 10);
+    session->rollback();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "Console.h"
 #include "TempDir.h"
 #include "fixture.h"
+#include "requisitions/RequisitionStatements.h"
 
 namespace {
 
@@ -151,51 +152,12 @@ const std::string& rolePassword() {
 // ---------------------------------------------------------------------------------------------
 // The statements, composed from the lines and clauses the module writes
 
-// The requisition list: every column of the requisition and the view's derived ones.
-const std::string kListSelect = lines({
-    "SELECT /*PRG# 2073*/ S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO, S.CODIGO_OBJETO_CUSTO, S.CODIGO_MATERIAL,",
-    "       S.ANO_PROCESSO, S.NUMERO_PROCESSO, TRUNC(S.DATA) DATA, S.QUANTIDADE, S.PREVISAO_ENTREGA,",
-    "       S.APROVADO, S.AUTORIZANTE, S.MARCA, S.CODIGO_USUARIO, S.TIPO, S.FORMA,",
-    "       S.CODIGO_OBJETO_CUSTO_ORCAMENTO, S.CODIGO_EMPENHO, S.OBSERVACAO, S.CODIGO_FUNCIONARIO,",
-    "       S.USO_INTERNO, S.CODIGO_UNIDADE_MEDIDA, S.CODIGO_EMPRESA, S.DATA_APROVACAO, S.PRIORIDADE,",
-    "       S.CODIGO_ALMOXARIFADO, S.SEQUENCIAL_ORDEM_SERVICO, S.DATA_BAIXA, S.USUARIO_BAIXA,",
-    "       S.ID_ITEM_COMPRA, S.ID_SOLICITACAO_COMPRA, S.ID_SOLICITACAO_LOTE, S.CODIGO_ANTIGO,",
-    "       S.BK_USUARIO, S.USUARIO_REDIRECIONAMENTO, S.DATA_REDIRECIONAMENTO,",
-    "       S.MATERIAL, S.CODIGO_FAMILIA, S.FAMILIA, S.CODIGO_GRUPO, S.GRUPO, S.UNIDADE_MEDIDA,",
-    "       S.ORDEM_COMPRA, S.DESCRICAO_ORDEM_SERVICO, S.UNIDADE_MEDIDA_MATERIAL, S.EMPENHO,",
-    "       S.CODIGO_GRUPO_EMPENHO, S.GRUPO_EMPENHO",
-    "  FROM DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO S",
-    " WHERE S.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA,0,S.CODIGO_EMPRESA,:CODIGO_EMPRESA)",
-    "/* filtro situacao */",
-});
+// The module's statements as its queries send them: the lines joined by line feeds.
+std::string joined(const QStringList& statementLines) { return statementLines.join(u'\n').toStdString(); }
 
-const std::string kPlainList =
-    kListSelect + "\n" +
-    lines({
-        "   AND ((:AGUARDANDO = 'S' AND S.APROVADO = 'P' AND S.DATA_APROVACAO IS NULL)",
-        "     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0",
-        "         AND S.DATA_APROVACAO IS NOT NULL)",
-        "     OR (:NAO_APROVADA = 'S' AND S.APROVADO = 'N' AND S.DATA_BAIXA IS NULL)",
-        "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0)",
-        "     OR (:COMPRADA = 'S' AND S.ORDEM_COMPRA > 0))",
-        "/*FILTRO*/",
-    }) +
-    "\n";
-
-const std::string kWriteOffList =
-    kListSelect + "\n" +
-    lines({
-        "   AND ((:AGUARDANDO = 'S' AND S.APROVADO = 'P' AND S.DATA_BAIXA IS NULL)",
-        "     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0",
-        "         AND S.DATA_BAIXA IS NULL)",
-        "     OR (:NAO_APROVADA = 'S' AND S.APROVADO = 'N' AND S.DATA_BAIXA IS NULL)",
-        "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0",
-        "         AND S.DATA_BAIXA IS NULL)",
-        "     OR (:COMPRADA = 'S' AND S.ORDEM_COMPRA > 0 AND S.DATA_BAIXA IS NULL)",
-        "     OR (:BAIXADA = 'S' AND S.DATA_BAIXA IS NOT NULL))",
-        "/*FILTRO*/",
-    }) +
-    "\n";
+// The requisition list, plain and with write-off in use.
+const std::string kPlainList = joined(requisitions::plainListStatement()) + "\n";
+const std::string kWriteOffList = joined(requisitions::writeOffListStatement()) + "\n";
 
 const std::string kListHeader =
     "ANO_SOLICITACAO,NUMERO_SOLICITACAO,CODIGO_OBJETO_CUSTO,CODIGO_MATERIAL,ANO_PROCESSO,NUMERO_PROCESSO,"
@@ -242,53 +204,9 @@ std::string listed(std::initializer_list<int> numbers) {
 }
 
 // The requisition's row statements.
-const std::string kInsertRequisition = lines({
-    "INSERT /*PRG# 2073*/ INTO DUDEV_MAT.SOLICITACAO_COMPRA",
-    "  (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_OBJETO_CUSTO, CODIGO_MATERIAL, ANO_PROCESSO,",
-    "   NUMERO_PROCESSO, DATA, QUANTIDADE, PREVISAO_ENTREGA, APROVADO, AUTORIZANTE, MARCA,",
-    "   CODIGO_USUARIO, TIPO, FORMA, CODIGO_OBJETO_CUSTO_ORCAMENTO, CODIGO_EMPENHO, OBSERVACAO,",
-    "   CODIGO_FUNCIONARIO, USO_INTERNO, CODIGO_UNIDADE_MEDIDA, CODIGO_EMPRESA, DATA_APROVACAO,",
-    "   PRIORIDADE, CODIGO_ALMOXARIFADO, SEQUENCIAL_ORDEM_SERVICO)",
-    "VALUES",
-    "  (:ANO_SOLICITACAO, :NUMERO_SOLICITACAO, :CODIGO_OBJETO_CUSTO_ORCAMENTO, :CODIGO_MATERIAL, "
-    ":ANO_PROCESSO,",
-    "   :NUMERO_PROCESSO, :DATA, :QUANTIDADE, :PREVISAO_ENTREGA, :APROVADO, :AUTORIZANTE, :MARCA,",
-    "   :CODIGO_USUARIO, :TIPO, :FORMA, :CODIGO_OBJETO_CUSTO_ORCAMENTO, :CODIGO_EMPENHO, :OBSERVACAO,",
-    "   :CODIGO_FUNCIONARIO, :USO_INTERNO, :CODIGO_UNIDADE_MEDIDA, :CODIGO_EMPRESA, :DATA_APROVACAO,",
-    "   :PRIORIDADE, :CODIGO_ALMOXARIFADO, :SEQUENCIAL_ORDEM_SERVICO)",
-});
-
-const std::string kUpdateRequisition = lines({
-    "UPDATE /*PRG# 2073*/ DUDEV_MAT.SOLICITACAO_COMPRA SET",
-    "  ANO_SOLICITACAO = :ANO_SOLICITACAO,",
-    "  NUMERO_SOLICITACAO = :NUMERO_SOLICITACAO,",
-    "  CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO_ORCAMENTO,",
-    "  CODIGO_MATERIAL = :CODIGO_MATERIAL,",
-    "  DATA = :DATA,",
-    "  QUANTIDADE = :QUANTIDADE,",
-    "  PREVISAO_ENTREGA = :PREVISAO_ENTREGA,",
-    "  APROVADO = :APROVADO,",
-    "  MARCA = :MARCA,",
-    "  CODIGO_USUARIO = :CODIGO_USUARIO,",
-    "  TIPO = :TIPO,",
-    "  FORMA = :FORMA,",
-    "  CODIGO_OBJETO_CUSTO_ORCAMENTO = :CODIGO_OBJETO_CUSTO_ORCAMENTO,",
-    "  CODIGO_EMPENHO = :CODIGO_EMPENHO,",
-    "  OBSERVACAO = :OBSERVACAO,",
-    "  CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO,",
-    "  USO_INTERNO = :USO_INTERNO,",
-    "  CODIGO_UNIDADE_MEDIDA = :CODIGO_UNIDADE_MEDIDA,",
-    "  CODIGO_EMPRESA = :CODIGO_EMPRESA,",
-    "  PRIORIDADE = :PRIORIDADE,",
-    "  CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO,",
-    "  SEQUENCIAL_ORDEM_SERVICO = :SEQUENCIAL_ORDEM_SERVICO",
-    "WHERE ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO AND NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
-});
-
-const std::string kDeleteRequisition = lines({
-    "DELETE /*PRG# 2073*/ FROM DUDEV_MAT.SOLICITACAO_COMPRA",
-    "WHERE ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO AND NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO",
-});
+const std::string kInsertRequisition = joined(requisitions::insertRequisitionStatement());
+const std::string kUpdateRequisition = joined(requisitions::updateRequisitionStatement());
+const std::string kDeleteRequisition = joined(requisitions::deleteRequisitionStatement());
 
 // A new requisition as the detail window leaves it: number 11, material 11, budget cost object 503.
 std::vector<std::string> newRequisition(const std::string& commitment) {

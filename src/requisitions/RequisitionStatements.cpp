@@ -1,0 +1,164 @@
+#include "requisitions/RequisitionStatements.h"
+
+namespace requisitions {
+
+namespace {
+
+// Every column of the requisition and the view's derived ones; the list shows the day only.
+const QStringList& listSelect() {
+    static const QStringList lines = {
+        QStringLiteral("SELECT /*PRG# 2073*/ S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO, S.CODIGO_OBJETO_CUSTO, "
+                       "S.CODIGO_MATERIAL,"),
+        QStringLiteral("       S.ANO_PROCESSO, S.NUMERO_PROCESSO, TRUNC(S.DATA) DATA, S.QUANTIDADE, "
+                       "S.PREVISAO_ENTREGA,"),
+        QStringLiteral("       S.APROVADO, S.AUTORIZANTE, S.MARCA, S.CODIGO_USUARIO, S.TIPO, S.FORMA,"),
+        QStringLiteral(
+            "       S.CODIGO_OBJETO_CUSTO_ORCAMENTO, S.CODIGO_EMPENHO, S.OBSERVACAO, S.CODIGO_FUNCIONARIO,"),
+        QStringLiteral("       S.USO_INTERNO, S.CODIGO_UNIDADE_MEDIDA, S.CODIGO_EMPRESA, S.DATA_APROVACAO, "
+                       "S.PRIORIDADE,"),
+        QStringLiteral(
+            "       S.CODIGO_ALMOXARIFADO, S.SEQUENCIAL_ORDEM_SERVICO, S.DATA_BAIXA, S.USUARIO_BAIXA,"),
+        QStringLiteral(
+            "       S.ID_ITEM_COMPRA, S.ID_SOLICITACAO_COMPRA, S.ID_SOLICITACAO_LOTE, S.CODIGO_ANTIGO,"),
+        QStringLiteral("       S.BK_USUARIO, S.USUARIO_REDIRECIONAMENTO, S.DATA_REDIRECIONAMENTO,"),
+        QStringLiteral(
+            "       S.MATERIAL, S.CODIGO_FAMILIA, S.FAMILIA, S.CODIGO_GRUPO, S.GRUPO, S.UNIDADE_MEDIDA,"),
+        QStringLiteral(
+            "       S.ORDEM_COMPRA, S.DESCRICAO_ORDEM_SERVICO, S.UNIDADE_MEDIDA_MATERIAL, S.EMPENHO,"),
+        QStringLiteral("       S.CODIGO_GRUPO_EMPENHO, S.GRUPO_EMPENHO"),
+        QStringLiteral("  FROM DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO S"),
+        QStringLiteral(
+            " WHERE S.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA,0,S.CODIGO_EMPRESA,:CODIGO_EMPRESA)"),
+        QString::fromLatin1(kSituationMarker),
+    };
+    return lines;
+}
+
+}  // namespace
+
+const QStringList& plainListStatement() {
+    static const QStringList lines =
+        listSelect() +
+        QStringList{
+            QStringLiteral("   AND ((:AGUARDANDO = 'S' AND S.APROVADO = 'P' AND S.DATA_APROVACAO IS NULL)"),
+            QStringLiteral("     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0"),
+            QStringLiteral("         AND S.DATA_APROVACAO IS NOT NULL)"),
+            QStringLiteral("     OR (:NAO_APROVADA = 'S' AND S.APROVADO = 'N' AND S.DATA_BAIXA IS NULL)"),
+            QStringLiteral(
+                "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0)"),
+            QStringLiteral("     OR (:COMPRADA = 'S' AND S.ORDEM_COMPRA > 0))"),
+            QString::fromLatin1(kFilterMarker),
+        };
+    return lines;
+}
+
+const QStringList& writeOffListStatement() {
+    // A written-off requisition belongs to "Baixadas" alone, so every other situation excludes it.
+    static const QStringList lines =
+        listSelect() +
+        QStringList{
+            QStringLiteral("   AND ((:AGUARDANDO = 'S' AND S.APROVADO = 'P' AND S.DATA_BAIXA IS NULL)"),
+            QStringLiteral("     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0"),
+            QStringLiteral("         AND S.DATA_BAIXA IS NULL)"),
+            QStringLiteral("     OR (:NAO_APROVADA = 'S' AND S.APROVADO = 'N' AND S.DATA_BAIXA IS NULL)"),
+            QStringLiteral(
+                "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0"),
+            QStringLiteral("         AND S.DATA_BAIXA IS NULL)"),
+            QStringLiteral("     OR (:COMPRADA = 'S' AND S.ORDEM_COMPRA > 0 AND S.DATA_BAIXA IS NULL)"),
+            QStringLiteral("     OR (:BAIXADA = 'S' AND S.DATA_BAIXA IS NOT NULL))"),
+            QString::fromLatin1(kFilterMarker),
+        };
+    return lines;
+}
+
+const QStringList& plainListSituations() {
+    static const QStringList names = {QStringLiteral("AGUARDANDO"), QStringLiteral("APROVADA"),
+                                      QStringLiteral("NAO_APROVADA"), QStringLiteral("EM_COMPRA"),
+                                      QStringLiteral("COMPRADA")};
+    return names;
+}
+
+const QStringList& writeOffListSituations() {
+    static const QStringList names = plainListSituations() + QStringList{QStringLiteral("BAIXADA")};
+    return names;
+}
+
+// CODIGO_OBJETO_CUSTO is never edited on its own: both writes take the budget cost object for it.
+const QStringList& insertRequisitionStatement() {
+    static const QStringList lines = {
+        QStringLiteral("INSERT /*PRG# 2073*/ INTO DUDEV_MAT.SOLICITACAO_COMPRA"),
+        QStringLiteral(
+            "  (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_OBJETO_CUSTO, CODIGO_MATERIAL, ANO_PROCESSO,"),
+        QStringLiteral(
+            "   NUMERO_PROCESSO, DATA, QUANTIDADE, PREVISAO_ENTREGA, APROVADO, AUTORIZANTE, MARCA,"),
+        QStringLiteral(
+            "   CODIGO_USUARIO, TIPO, FORMA, CODIGO_OBJETO_CUSTO_ORCAMENTO, CODIGO_EMPENHO, OBSERVACAO,"),
+        QStringLiteral(
+            "   CODIGO_FUNCIONARIO, USO_INTERNO, CODIGO_UNIDADE_MEDIDA, CODIGO_EMPRESA, DATA_APROVACAO,"),
+        QStringLiteral("   PRIORIDADE, CODIGO_ALMOXARIFADO, SEQUENCIAL_ORDEM_SERVICO)"),
+        QStringLiteral("VALUES"),
+        QStringLiteral(
+            "  (:ANO_SOLICITACAO, :NUMERO_SOLICITACAO, :CODIGO_OBJETO_CUSTO_ORCAMENTO, :CODIGO_MATERIAL, "
+            ":ANO_PROCESSO,"),
+        QStringLiteral(
+            "   :NUMERO_PROCESSO, :DATA, :QUANTIDADE, :PREVISAO_ENTREGA, :APROVADO, :AUTORIZANTE, :MARCA,"),
+        QStringLiteral("   :CODIGO_USUARIO, :TIPO, :FORMA, :CODIGO_OBJETO_CUSTO_ORCAMENTO, :CODIGO_EMPENHO, "
+                       ":OBSERVACAO,"),
+        QStringLiteral("   :CODIGO_FUNCIONARIO, :USO_INTERNO, :CODIGO_UNIDADE_MEDIDA, :CODIGO_EMPRESA, "
+                       ":DATA_APROVACAO,"),
+        QStringLiteral("   :PRIORIDADE, :CODIGO_ALMOXARIFADO, :SEQUENCIAL_ORDEM_SERVICO)"),
+    };
+    return lines;
+}
+
+// The purchasing, approval and write-off columns are other programs' records: an edit made here
+// never writes them.
+const QStringList& updateRequisitionStatement() {
+    static const QStringList lines = {
+        QStringLiteral("UPDATE /*PRG# 2073*/ DUDEV_MAT.SOLICITACAO_COMPRA SET"),
+        QStringLiteral("  ANO_SOLICITACAO = :ANO_SOLICITACAO,"),
+        QStringLiteral("  NUMERO_SOLICITACAO = :NUMERO_SOLICITACAO,"),
+        QStringLiteral("  CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO_ORCAMENTO,"),
+        QStringLiteral("  CODIGO_MATERIAL = :CODIGO_MATERIAL,"),
+        QStringLiteral("  DATA = :DATA,"),
+        QStringLiteral("  QUANTIDADE = :QUANTIDADE,"),
+        QStringLiteral("  PREVISAO_ENTREGA = :PREVISAO_ENTREGA,"),
+        QStringLiteral("  APROVADO = :APROVADO,"),
+        QStringLiteral("  MARCA = :MARCA,"),
+        QStringLiteral("  CODIGO_USUARIO = :CODIGO_USUARIO,"),
+        QStringLiteral("  TIPO = :TIPO,"),
+        QStringLiteral("  FORMA = :FORMA,"),
+        QStringLiteral("  CODIGO_OBJETO_CUSTO_ORCAMENTO = :CODIGO_OBJETO_CUSTO_ORCAMENTO,"),
+        QStringLiteral("  CODIGO_EMPENHO = :CODIGO_EMPENHO,"),
+        QStringLiteral("  OBSERVACAO = :OBSERVACAO,"),
+        QStringLiteral("  CODIGO_FUNCIONARIO = :CODIGO_FUNCIONARIO,"),
+        QStringLiteral("  USO_INTERNO = :USO_INTERNO,"),
+        QStringLiteral("  CODIGO_UNIDADE_MEDIDA = :CODIGO_UNIDADE_MEDIDA,"),
+        QStringLiteral("  CODIGO_EMPRESA = :CODIGO_EMPRESA,"),
+        QStringLiteral("  PRIORIDADE = :PRIORIDADE,"),
+        QStringLiteral("  CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO,"),
+        QStringLiteral("  SEQUENCIAL_ORDEM_SERVICO = :SEQUENCIAL_ORDEM_SERVICO"),
+        QStringLiteral(
+            "WHERE ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO AND NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO"),
+    };
+    return lines;
+}
+
+const QStringList& deleteRequisitionStatement() {
+    static const QStringList lines = {
+        QStringLiteral("DELETE /*PRG# 2073*/ FROM DUDEV_MAT.SOLICITACAO_COMPRA"),
+        QStringLiteral(
+            "WHERE ANO_SOLICITACAO = :OLD_ANO_SOLICITACAO AND NUMERO_SOLICITACAO = :OLD_NUMERO_SOLICITACAO"),
+    };
+    return lines;
+}
+
+db::UpdateSql requisitionUpdateSql() {
+    db::UpdateSql u;
+    u.insertSql = insertRequisitionStatement();
+    u.modifySql = updateRequisitionStatement();
+    u.deleteSql = deleteRequisitionStatement();
+    return u;
+}
+
+}  // namespace requisitions
