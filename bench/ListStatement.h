@@ -1,7 +1,8 @@
 #pragma once
 
-// The requisition list as the list window sends it (every situation switch is a bound 'S'/'N'),
-// and the same work written directly for SQLite, for the benchmarks' ratios.
+// The requisition list written directly for SQLite: the same work as the module's plain list
+// statement (requisitions/RequisitionStatements.h) with every situation switched on, for the
+// benchmarks' ratios.
 
 inline constexpr const char* kListColumns =
     "S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO, S.CODIGO_OBJETO_CUSTO, S.CODIGO_MATERIAL, S.ANO_PROCESSO, "
@@ -13,18 +14,6 @@ inline constexpr const char* kListColumns =
     "S.BK_USUARIO, S.USUARIO_REDIRECIONAMENTO, S.DATA_REDIRECIONAMENTO, S.MATERIAL, S.CODIGO_FAMILIA, "
     "S.FAMILIA, S.CODIGO_GRUPO, S.GRUPO, S.UNIDADE_MEDIDA, S.ORDEM_COMPRA, S.DESCRICAO_ORDEM_SERVICO, "
     "S.UNIDADE_MEDIDA_MATERIAL, S.EMPENHO, S.CODIGO_GRUPO_EMPENHO, S.GRUPO_EMPENHO";
-
-inline constexpr const char* kOracleListStatement =
-    "SELECT /*PRG# 2073*/ %COLUMNS%\n"
-    "  FROM DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO S\n"
-    " WHERE S.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA,0,S.CODIGO_EMPRESA,:CODIGO_EMPRESA)\n"
-    "/* filtro situacao */\n"
-    "   AND ((:AGUARDANDO = 'S' AND S.APROVADO = 'P' AND S.DATA_APROVACAO IS NULL)\n"
-    "     OR (:APROVADA = 'S' AND S.APROVADO = 'S' AND NVL(S.NUMERO_PROCESSO,0) = 0 AND S.DATA_APROVACAO IS NOT NULL)\n"
-    "     OR (:NAO_APROVADA = 'S' AND S.APROVADO = 'N' AND S.DATA_BAIXA IS NULL)\n"
-    "     OR (:EM_COMPRA = 'S' AND NVL(S.NUMERO_PROCESSO,0) <> 0 AND S.ORDEM_COMPRA = 0)\n"
-    "     OR (:COMPRADA = 'S' AND S.ORDEM_COMPRA > 0))\n"
-    "/*FILTRO*/";
 
 inline constexpr const char* kRawListStatement =
     "SELECT %COLUMNS%\n"

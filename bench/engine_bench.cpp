@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "ListStatement.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "requisitions/RequisitionStatements.h"
 #include "StockPanelStatement.h"
 #include "server/DemoData.h"
 #include "server/Schema.h"
@@ -58,8 +61,7 @@ std::int64_t envCount(const char* name, std::int64_t fallback) {
 // The requisition list: first rows and all rows.
 
 const std::string& oracleList() {
-    static const std::string sql =
-        replaceAll(kOracleListStatement, "%COLUMNS%", replaceAll(kListColumns, "%DATA%", "TRUNC(S.DATA)"));
+    static const std::string sql = requisitions::plainListStatement().join(QLatin1Char('\n')).toStdString();
     return sql;
 }
 
@@ -105,6 +107,86 @@ std::int64_t rawListRows(std::int64_t limit) {
     }
     sqlite3_finalize(stmt);
     return rows;
+}
+
+// The same list through the datasets, as the list window opens it.
+db::Connection& connection() {
+    static db::Connection* c = [] {
+        auto* conn = new db::Connection(QStringLiteral("Data_Base"));
+        conn->adoptHandle(engine().handle());
+        return conn;
+    }();
+    return *c;
+}
+
+struct ListQuery {
+    db::Query query{connection().alias()};
+    explicit ListQuery() {
+        query.setSql(requisitions::plainListStatement());
+        query.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(0);
+        for (const QString& s : requisitions::plainListSituations())
+            query.paramByName(s).setAsString(QStringLiteral("S"));
+        query.open();
+    }
+};
+
+// Reads the first `limit` rows (-1: all) the way a grid does, every value of every row.
+std::int64_t readList(ListQuery& list, std::int64_t limit) {
+    db::Query& q = list.query;
+    std::int64_t rows = 0;
+    if (limit >= 0) {
+        q.fetchMore(static_cast<int>(limit));
+    } else {
+        while (q.fetchMore(4096) > 0) {
+        }
+    }
+    const int n = q.fieldCount();
+    const int visible = q.fetchedCount();
+    for (int r = 0; r < visible && (limit < 0 || r < limit); ++r, ++rows)
+        for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(q.valueAt(r, c));
+    return rows;
+}
+
+void ListFirst50_Query(benchmark::State& state) {
+    for (auto _ : state) {
+        ListQuery list;
+        benchmark::DoNotOptimize(readList(list, 50));
+    }
+}
+
+void ListAll_Query(benchmark::State& state) {
+    std::int64_t rows = 0;
+    std::size_t held = 0;
+    for (auto _ : state) {
+        ListQuery list;
+        rows = readList(list, -1);
+        held = list.query.storageBytes();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["held_bytes"] = static_cast<double>(held);
+}
+
+// The raw size of the list's values: 8 bytes a number, the bytes of a text or blob, nothing for NULL.
+void ListRawBytes(benchmark::State& state) {
+    double bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw(), rawList().c_str(), -1, &stmt, nullptr);
+        sqlite3_bind_double(stmt, 1, 0);
+        for (int i = 2; i <= 6; ++i) sqlite3_bind_text(stmt, i, "S", 1, SQLITE_STATIC);
+        const int n = sqlite3_column_count(stmt);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int i = 0; i < n; ++i) switch (sqlite3_column_type(stmt, i)) {
+                    case SQLITE_INTEGER:
+                    case SQLITE_FLOAT: bytes += 8; break;
+                    case SQLITE_TEXT:
+                    case SQLITE_BLOB: bytes += sqlite3_column_bytes(stmt, i); break;
+                    default: break;
+                }
+        sqlite3_finalize(stmt);
+    }
+    state.counters["raw_bytes"] = bytes;
 }
 
 void ListFirst50_Engine(benchmark::State& state) {
@@ -269,7 +351,10 @@ void BuildDemo_Raw(benchmark::State& state) {
 
 BENCHMARK(ListFirst50_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListFirst50_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ListFirst50_Query)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ListAll_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ListAll_Query)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ListRawBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ListAll_Raw)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(StockPanel_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StockPanel_Raw)->Unit(benchmark::kMicrosecond);

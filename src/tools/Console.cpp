@@ -11,6 +11,12 @@
 #include <optional>
 #include <sstream>
 
+#include <QDateTime>
+#include <QVariant>
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "requisitions/RequisitionStatements.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
 #include "server/Session.h"
@@ -95,14 +101,53 @@ std::string csvField(const Value& v) {
     return quoted + '"';
 }
 
-void printQuery(server::Statement& stmt, std::ostream& out) {
-    const int n = stmt.columnCount();
-    for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(Value::text(stmt.columnName(i)));
+// A field's value as the engine handed it over, for printing.
+Value engineValue(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return Value();
+    switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int: return Value::integer(v.toLongLong());
+        case QMetaType::Double: return Value::real(v.toDouble());
+        case QMetaType::QDateTime:
+            return Value::storedDate(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return Value::blob(server::Blob(b.begin(), b.end()));
+        }
+        default: return Value::text(v.toString().toStdString());
+    }
+}
+
+QVariant datasetValue(const Value& v) {
+    switch (v.type()) {
+        case server::ValueType::Null: return {};
+        case server::ValueType::Integer: return QVariant(static_cast<qlonglong>(v.asInteger()));
+        case server::ValueType::Real: return QVariant(v.asReal());
+        case server::ValueType::Date:
+            return QVariant(QDateTime::fromString(QString::fromStdString(v.asDate().text),
+                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        case server::ValueType::Blob: {
+            const server::Blob& b = v.asBlob();
+            return QVariant(QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())));
+        }
+        case server::ValueType::Text: return QVariant(QString::fromStdString(v.asText()));
+    }
+    return {};
+}
+
+// Prints the open query from its current record on: a header, then at most `limit` rows (-1: all).
+void printQuery(db::Query& q, std::ostream& out, int limit = -1) {
+    const int n = q.fieldCount();
+    for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(Value::text(q.field(i).fieldName().toStdString()));
     out << "\r\n";
-    while (stmt.next()) {
-        for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(stmt.column(i));
+    for (int row = 0; !q.eof() && (limit < 0 || row < limit); ++row, q.next()) {
+        for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(engineValue(q.field(i).value()));
         out << "\r\n";
     }
+}
+
+QStringList statementLines(const std::string& text) {
+    return QString::fromStdString(text).split(QLatin1Char('\n'));
 }
 
 // Statements on standard input, each ended by a line holding only "/".
@@ -237,13 +282,25 @@ int cmdSql(const std::vector<std::string>& a, std::istream& in, std::ostream& ou
     if (const char* password = std::getenv("SOLICITACAO_DB_PASSWORD")) options.password = std::string(password);
     auto session = server::Session::open(a[1], options);
     if (company) session->state().company = *company;
+    // Statements go through the module's own road: a query on the shared connection, which has
+    // adopted this session as a host's session is adopted.
+    db::Connection connection(QStringLiteral("Data_Base"));
+    connection.adoptHandle(session->handle());
     const std::vector<std::string> statements = statement ? std::vector<std::string>{*statement} : readScript(in);
     for (const auto& text : statements) {
-        auto stmt = session->prepare(text);
-        stmt->bindAll(binds);
-        stmt->execute();
-        if (stmt->isQuery()) printQuery(*stmt, out);
-        else out << stmt->rowsChanged() << " row(s)\n";
+        db::Query query(connection.alias());
+        query.setSql(statementLines(text));
+        for (int i = 0; i < query.params().count(); ++i) {
+            db::Param& param = query.params()[i];
+            if (const Value* v = binds.find(param.name().toStdString())) param.setValue(datasetValue(*v));
+        }
+        if (session->translations().get(text)->kind == server::Translation::Kind::Query) {
+            query.open();
+            printQuery(query, out);
+        } else {
+            query.execSql();
+            out << query.rowsAffected() << " row(s)\n";
+        }
         out.flush();
     }
     return 0;
@@ -277,18 +334,17 @@ int cmdSummary(const std::vector<std::string>& a, std::ostream& out) {
         out << oracleName << "," << n << "\r\n";
     }
     out << "\r\n";
-    auto stmt = session->prepare(
-        "SELECT S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO, S.CODIGO_EMPRESA, TRUNC(S.DATA) DATA, S.MATERIAL, "
-        "S.QUANTIDADE, S.UNIDADE_MEDIDA, S.APROVADO, S.ORDEM_COMPRA, S.DATA_BAIXA "
-        "FROM DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO S ORDER BY S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO");
-    stmt->execute();
-    const int n = stmt->columnCount();
-    for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(Value::text(stmt->columnName(i)));
-    out << "\r\n";
-    for (int row = 0; row < 10 && stmt->next(); ++row) {
-        for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(stmt->column(i));
-        out << "\r\n";
-    }
+    // The first rows of the requisition list as the list window opens it: every company, every
+    // situation switched on.
+    db::Connection connection(QStringLiteral("Data_Base"));
+    connection.adoptHandle(session->handle());
+    db::Query list(connection.alias());
+    list.setSql(requisitions::plainListStatement());
+    list.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(0);
+    for (const QString& situation : requisitions::plainListSituations())
+        list.paramByName(situation).setAsString(QStringLiteral("S"));
+    list.open();
+    printQuery(list, out, 10);
     return 0;
 }
 
