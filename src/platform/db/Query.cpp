@@ -117,6 +117,10 @@ struct Query::Impl {
     std::vector<char> decoded;
     std::vector<const std::uint8_t*> offsets;
     const std::uint8_t* cachedRow = nullptr;
+    // Where each value of the row a grid last read starts, so reading a row cell by cell walks the
+    // row's encoding once instead of once per cell.
+    const std::uint8_t* peekRow = nullptr;
+    std::vector<const std::uint8_t*> peekOffsets;
     bool editing = false;
     bool modified = false;
     std::vector<char> assigned;  // fields assigned since the record was read
@@ -194,8 +198,22 @@ struct Query::Impl {
         typeKnown.clear();
         typesPending = 0;
         cachedRow = nullptr;
+        peekRow = nullptr;
         editing = false;
         modified = false;
+    }
+
+    const std::uint8_t* peekValue(const std::uint8_t* row, int column) {
+        if (row != peekRow) {
+            peekOffsets.resize(offsets.size());
+            const std::uint8_t* p = row;
+            for (auto& offset : peekOffsets) {
+                offset = p;
+                p = detail::skipValue(p);
+            }
+            peekRow = row;
+        }
+        return peekOffsets[static_cast<std::size_t>(column)];
     }
 
     const QVariant& cachedValue(const std::uint8_t* row, int column) {
@@ -228,6 +246,7 @@ struct Query::Impl {
             std::fill(values.begin(), values.end(), QVariant());
         }
         cachedRow = nullptr;
+        peekRow = nullptr;
         editing = true;
         modified = false;
         std::fill(assigned.begin(), assigned.end(), 0);
@@ -237,6 +256,7 @@ struct Query::Impl {
         editing = false;
         modified = false;
         cachedRow = nullptr;
+        peekRow = nullptr;
         std::fill(assigned.begin(), assigned.end(), 0);
     }
 
@@ -444,7 +464,7 @@ QVariant Query::valueAt(int row, int column) const {
     while (static_cast<int>(d->visibleCount()) <= row)
         if (!self->fetchMore(std::max(64, row + 1 - static_cast<int>(d->visibleCount())))) break;
     if (row >= static_cast<int>(d->visibleCount())) return {};
-    return detail::decodeValue(detail::seekValue(d->rows[d->slotOf(row)].data, column));
+    return detail::decodeValue(d->peekValue(d->rows[d->slotOf(row)].data, column));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -939,6 +959,7 @@ void Query::cancelUpdates() {
     }
     bof_ = eof_ = d->current < 0;
     d->cachedRow = nullptr;
+    d->peekRow = nullptr;
     d->notify([](DataLink* l) { l->dataSetChanged(); });
 }
 
