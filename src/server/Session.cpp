@@ -409,6 +409,38 @@ int Statement::columnCount() const { return static_cast<int>(columnNames_.size()
 
 const std::string& Statement::columnName(int i) const { return columnNames_.at(static_cast<std::size_t>(i)); }
 
+ValueView Statement::columnView(int i) const {
+    sqlite3_stmt* q = steps_.front();
+    ValueView v;
+    switch (sqlite3_column_type(q, i)) {
+        case SQLITE_INTEGER:
+            v.type = ValueType::Integer;
+            v.integer = sqlite3_column_int64(q, i);
+            break;
+        case SQLITE_FLOAT:
+            v.type = ValueType::Real;
+            v.real = sqlite3_column_double(q, i);
+            break;
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
+            v.bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
+            const ValueType declared = declaredDate_.at(static_cast<std::size_t>(i));
+            v.type = v.bytes.empty()                                              ? ValueType::Null
+                     : declared != ValueType::Text && isStoredDateText(v.bytes) ? ValueType::Date
+                                                                                 : ValueType::Text;
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(q, i));
+            v.type = ValueType::Blob;
+            v.bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
+            break;
+        }
+        default: break;
+    }
+    return v;
+}
+
 Value Statement::column(int i) const {
     sqlite3_stmt* q = steps_.front();
     switch (sqlite3_column_type(q, i)) {

@@ -70,6 +70,8 @@ public:
     // Column name as a caller sees it: upper case unless the statement quoted it.
     const std::string& columnName(int i) const;
     Value column(int i) const;
+    // The same value read in place (see ValueView), without copying it.
+    ValueView columnView(int i) const;
     // False when the statement reads through one of the session's reader connections (a query
     // prepared outside a transaction): such a cursor keeps its own snapshot and never holds up a
     // write of the session.

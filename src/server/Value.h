@@ -52,6 +52,16 @@ private:
     Storage storage_;
 };
 
+// A value of the current row of a cursor, read in place: `bytes` (text, blob, or a date in the stored
+// form) points into the engine's row and is valid only until the cursor moves. For readers that copy
+// values into storage of their own and would waste a copy on a Value.
+struct ValueView {
+    ValueType type = ValueType::Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view bytes;
+};
+
 // Named bind values; names are matched without regard to case and without the leading colon.
 class Binds {
 public:

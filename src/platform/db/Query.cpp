@@ -432,9 +432,10 @@ int Query::fetchMore(int count) {
         }
         d->encoder.clear();
         for (int i = 0; i < n; ++i) {
-            const server::Value v = d->cursor->column(i);
-            if (d->typesPending && !d->typeKnown[static_cast<std::size_t>(i)] && !v.isNull()) {
-                fields_[static_cast<std::size_t>(i)]->type_ = fieldTypeOf(v.type());
+            const server::ValueView v = d->cursor->columnView(i);
+            if (d->typesPending && !d->typeKnown[static_cast<std::size_t>(i)] &&
+                v.type != server::ValueType::Null) {
+                fields_[static_cast<std::size_t>(i)]->type_ = fieldTypeOf(v.type);
                 d->typeKnown[static_cast<std::size_t>(i)] = 1;
                 --d->typesPending;
             }

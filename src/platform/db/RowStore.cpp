@@ -80,7 +80,7 @@ void RowEncoder::add(const server::Value& v) {
             return;
         }
         case server::ValueType::Text: {
-            const std::string t = v.asText();
+            const std::string& t = v.asText();
             tag(kText);
             varint(t.size());
             raw(t.data(), t.size());
@@ -96,6 +96,34 @@ void RowEncoder::add(const server::Value& v) {
         case server::ValueType::Date: {
             // Always the stored form "YYYY-MM-DD HH:MM:SS".
             const char* t = v.asDate().text.c_str();
+            date(digits(t, 4), digits(t + 5, 2), digits(t + 8, 2), digits(t + 11, 2), digits(t + 14, 2),
+                 digits(t + 17, 2));
+            return;
+        }
+    }
+}
+
+void RowEncoder::add(const server::ValueView& v) {
+    switch (v.type) {
+        case server::ValueType::Null:
+            tag(kNull);
+            return;
+        case server::ValueType::Integer:
+            tag(kInteger);
+            signedVarint(v.integer);
+            return;
+        case server::ValueType::Real:
+            tag(kReal);
+            raw(&v.real, sizeof v.real);
+            return;
+        case server::ValueType::Text:
+        case server::ValueType::Blob:
+            tag(v.type == server::ValueType::Text ? kText : kBlob);
+            varint(v.bytes.size());
+            raw(v.bytes.data(), v.bytes.size());
+            return;
+        case server::ValueType::Date: {
+            const char* t = v.bytes.data();
             date(digits(t, 4), digits(t + 5, 2), digits(t + 8, 2), digits(t + 11, 2), digits(t + 14, 2),
                  digits(t + 17, 2));
             return;

@@ -13,6 +13,7 @@
 
 namespace server {
 class Value;
+struct ValueView;
 }
 
 namespace db::detail {
@@ -22,6 +23,7 @@ class RowEncoder {
   public:
     void clear() { bytes_.clear(); }
     void add(const server::Value& v);
+    void add(const server::ValueView& v);
     void add(const QVariant& v);  // a normalized value (see Conversions.h)
     const std::uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
