@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <cstring>
+#include <unordered_map>
 
 #include "server/Value.h"
 
@@ -194,6 +195,12 @@ QVariant decodeValue(const std::uint8_t* p) {
         }
         case kDate: {
             std::uint64_t v = readVarint(p);
+            // Building a local-time QDateTime asks the C library for the zone every time (a stat of
+            // the zone file): lists repeat the same few hundred days, so keep the ones built.
+            thread_local std::unordered_map<std::uint64_t, QDateTime> built;
+            if (auto it = built.find(v); it != built.end()) return QVariant(it->second);
+            if (built.size() >= 4096) built.clear();
+            const std::uint64_t key = v;
             const int s = static_cast<int>(v % 60);
             v /= 60;
             const int mi = static_cast<int>(v % 60);
@@ -204,7 +211,9 @@ QVariant decodeValue(const std::uint8_t* p) {
             v /= 32;
             const int mo = static_cast<int>(v % 13);
             v /= 13;
-            return QVariant(QDateTime(QDate(static_cast<int>(v), mo, d), QTime(h, mi, s)));
+            const QDateTime when(QDate(static_cast<int>(v), mo, d), QTime(h, mi, s));
+            built.emplace(key, when);
+            return QVariant(when);
         }
         default:
             return {};
