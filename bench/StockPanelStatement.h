@@ -3,35 +3,12 @@
 #include <QDateTime>
 #include <string>
 
-// The stock panel of the requisition detail window as the window sends it, and the same lookups
-// written directly for SQLite (dates the engine derives from SYSDATE are computed here and bound).
+// The stock panel of the requisition detail window (requisitions::stockPanelStatement) written
+// directly for SQLite: the same lookups, with the dates the engine derives from SYSDATE computed
+// from a bound "now".
 
 inline constexpr const char* kStockPanelDate = "2026-11-20";
 
-inline constexpr const char* kOracleStockPanel =
-    " select /*prg #1597*/ "
-    "dudev_mat.estoque_atual_almoxarifado(m.codigo_material,decode(:codigo_almoxarifado, 0, "
-    "nvl(e.codigo_almoxarifado,m.codigo_almoxarifado), :codigo_almoxarifado), sysdate) estoque_atual, "
-    "nvl(e.estoque_minimo, m.estoque_minimo) estoque_minimo, "
-    "nvl(e.estoque_maximo, m.estoque_maximo) estoque_maximo, "
-    "dudev_mat.saidas(m.codigo_material, trunc(sysdate, 'MONTH'), sysdate, a.codigo_empresa) consumo_mes_atual, "
-    "dudev_mat.saidas(m.codigo_material, add_months(trunc(sysdate, 'MONTH'), - 1), "
-    "last_day(add_months(sysdate, - 1)), a.codigo_empresa) consumo_mes_anterior, "
-    "nvl(dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(m.codigo_material, :data_solicitacao, "
-    "a.codigo_empresa),0) consumo_medio_trimestral, "
-    "nvl(dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(m.codigo_material, "
-    "decode(:codigo_almoxarifado, 0, nvl(e.codigo_almoxarifado,m.codigo_almoxarifado), :codigo_almoxarifado), "
-    ":codigo_empresa, :data_solicitacao, :ano_solicitacao, :numero_solicitacao),0) qtde_solicitacao_pendente, "
-    "nvl(dudev_mat.pkg_ordem_compra.quantidade_pendente(m.codigo_material, :codigo_empresa),0) oc_pendente, "
-    "nvl(dudev_mat.pkg_solicitacao_compra.valor_ultima_compra(m.codigo_material,:data_solicitacao, "
-    ":codigo_empresa),0) preco_ultima_compra "
-    "from dudev_mat.estoque e, dudev_mat.material m, dudev_mat.almoxarifado a "
-    "where m.codigo_material = e.codigo_material(+) "
-    "and m.codigo_almoxarifado = a.codigo_almoxarifado "
-    "and m.codigo_material = :codigo_material "
-    "and nvl(e.codigo_almoxarifado,m.codigo_almoxarifado) = decode(:codigo_almoxarifado, 0, "
-    "m.codigo_almoxarifado, :codigo_almoxarifado) "
-    "and e.ativo = 1 ";
 
 // ?1 warehouse (0 = the stock row's or the material's), ?2 material, ?3 requisition date,
 // ?4 company, ?5 year, ?6 number, ?7 now; the period bounds are derived from ?7 and ?3 in SQL

@@ -226,7 +226,7 @@ std::int64_t materialCount() {
 
 void StockPanel_Engine(benchmark::State& state) {
     std::int64_t material = 0;
-    auto stmt = engine().prepare(kOracleStockPanel);
+    auto stmt = engine().prepare(requisitions::stockPanelStatement().join(QLatin1Char('\n')).toStdString());
     for (auto _ : state) {
         material = material % materialCount() + 1;
         stmt->bind("codigo_almoxarifado", server::Value::real(0));

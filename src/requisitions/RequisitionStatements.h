@@ -32,6 +32,11 @@ const QStringList& insertRequisitionStatement();
 const QStringList& updateRequisitionStatement();
 const QStringList& deleteRequisitionStatement();
 
+// The stock panel of the detail window: one row of nine figures for a material. Parameters:
+// codigo_almoxarifado (0 = the stock row's or the material's warehouse), codigo_material,
+// data_solicitacao (the requisition's day), codigo_empresa, ano_solicitacao, numero_solicitacao.
+const QStringList& stockPanelStatement();
+
 // The three row statements as the update object of the list's main query.
 db::UpdateSql requisitionUpdateSql();
 
