@@ -1,0 +1,69 @@
+#include "framework/TF_Listagem5.h"
+
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DbGrid.h"
+
+namespace framework {
+
+TF_Listagem5::TF_Listagem5() {
+    report::Band& header = report_.pageHeader();
+    header.height = 66;
+    report::Element& logo = QRImage1();
+    logo.width = 145;
+    logo.height = 61;
+    QRLabel1().top = 40;
+    elemento(QStringLiteral("QRShape2")).enabled = false;
+
+    report::Band& footer = report_.pageFooter();
+    elemento(QStringLiteral("ShapeRodape")).enabled = false;
+    footer.frame.top = true;
+    elemento(QStringLiteral("QRLabel5")).left = 393;
+    report::Element& quando = elemento(QStringLiteral("QRSysData1"));
+    quando.left = 451;
+    quando.width = 68;
+    quando.format = QStringLiteral("dd/MM/yyyy hh:mm");
+    elemento(QStringLiteral("QRLabel6")).left = 624;
+    report::Element& numero = elemento(QStringLiteral("QRSysData2"));
+    numero.left = 672;
+    numero.width = 46;
+
+    report::Band& titles = report_.columnHeader();
+    titles.name = QStringLiteral("ColumnHeaderBand1");
+    titles.height = 20;
+    titles.background = QColor(0xC0, 0xC0, 0xC0);  // silver
+
+    report::Band& detail = report_.detail();
+    detail.name = QStringLiteral("DetailBand1");
+    detail.height = 17;
+    detail.background = Qt::white;
+    detail.font = QFont(QStringLiteral("Arial"), 9);
+}
+
+report::Align alinhamentoPorTipo(const db::Field* field) {
+    if (!field) return report::Align::Left;
+    switch (field->dataType()) {
+        case db::FieldType::Integer:
+        case db::FieldType::Float:
+            return report::Align::Right;
+        default:
+            return report::Align::Left;
+    }
+}
+
+void TF_Listagem5::CriaRelatorio(const ui::DbGrid& grid) {
+    db::Query* query = grid.dataSet();
+    setDataSet(query);
+    if (!query) return;
+    for (int i = 0; i < grid.columnCount(); ++i) {
+        ui::GridColumn column = grid.column(i);
+        // A hidden column has no width on screen; it prints with the width it was given.
+        const auto& own = grid.gridModel()->columns();
+        if (!column.visible && i < static_cast<int>(own.size()))
+            column.width = own[static_cast<size_t>(i)].width;
+        const report::Align align = alinhamentoPorTipo(query->findField(column.fieldName));
+        adicionaColuna(column.title, column.width, column.fieldName, align, align);
+    }
+}
+
+}  // namespace framework

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "framework/TF_Relatorio_Default.h"
+
+namespace framework {
+
+// The second-generation page frame: the same bands as the first, but it prints its frame even
+// without records, opens titled "Visualização", and asks for the logo before each page header as
+// well (the logo is still read once per report).
+class TF_Relatorio_Default5 : public TF_Relatorio_Default {
+  public:
+    TF_Relatorio_Default5();
+};
+
+}  // namespace framework
