@@ -20,6 +20,8 @@ public:
     virtual void scrolled(int distance) = 0;
     // Before a post: a control holding text not yet written into its field writes it now.
     virtual void updateData() = 0;
+    // The query is being destroyed: forget it (it must not be reached any more).
+    virtual void dataSetDestroyed() = 0;
 };
 
 }  // namespace db

@@ -270,7 +270,12 @@ struct Query::Impl {
 
 Query::Query(QString databaseName) : d(std::make_unique<Impl>()), databaseName_(std::move(databaseName)) {}
 
-Query::~Query() { closeQuietly(); }
+Query::~Query() {
+    closeQuietly();
+    // Controls may outlive the query they show: tell them it is gone rather than leave them a
+    // dangling pointer.
+    for (DataLink* link : std::vector<DataLink*>(d->links)) link->dataSetDestroyed();
+}
 
 void Query::setDatabaseName(const QString& name) {
     close();

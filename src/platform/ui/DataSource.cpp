@@ -21,6 +21,11 @@ void DataSource::setDataSet(db::Query* query) {
     dataSetChanged();
 }
 
+void DataSource::dataSetDestroyed() {
+    query_ = nullptr;  // the dying query drops its own link list
+    dataSetChanged();
+}
+
 void DataSource::setEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;

@@ -46,6 +46,7 @@ class DataSource : public QObject, public db::DataLink {
     void stateChanged() override;
     void scrolled(int distance) override;
     void updateData() override;
+    void dataSetDestroyed() override;
 
   signals:
     // The current record changed as a whole (field null) or one field's value did.

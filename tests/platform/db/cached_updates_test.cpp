@@ -288,6 +288,7 @@ TEST_F(CachedUpdatesTest, EventsFireInOrderAndARefusingBeforePostWritesNothing) 
         void stateChanged() override {}
         void scrolled(int) override {}
         void updateData() override { log->push_back("updateData"); }
+        void dataSetDestroyed() override {}
     };
     std::vector<std::string> log;
     Recorder link(&log);

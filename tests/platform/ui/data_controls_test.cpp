@@ -62,6 +62,15 @@ TEST_F(DataControlsTest, AnEditShowsItsFieldAndFollowsTheRecord) {
     EXPECT_EQ(w.marca->text(), "PIRELLI");
 }
 
+TEST_F(DataControlsTest, ControlsOutlivingTheirQueryLetGoOfIt) {
+    auto q = requisitions();
+    EditWindow w(*q);
+    EXPECT_EQ(w.source.dataSet(), q.get());
+    q.reset();
+    EXPECT_EQ(w.source.dataSet(), nullptr);
+    EXPECT_EQ(w.marca->text(), "");
+}
+
 TEST_F(DataControlsTest, TypingEditsTheQueryAndLeavingWritesTheFieldBeforeTheExitHandlerRuns) {
     auto q = requisitions();
     EditWindow w(*q);
