@@ -15,25 +15,8 @@ TF_Listagem::TF_Listagem() {
     report::Band& footer = report_.pageFooter();
     elemento(QStringLiteral("QRShape2")).enabled = false;
     footer.frame.top = true;
-    elemento(QStringLiteral("QRLabel5")).left = 435;
-    report::Element& quando = elemento(QStringLiteral("QRSysData1"));
-    quando.left = 496;
-    quando.width = 120;
-    elemento(QStringLiteral("QRLabel6")).left = 624;
-    report::Element& numero = elemento(QStringLiteral("QRSysData2"));
-    numero.left = 676;
-    numero.width = 42;
-
-    report::Band& titles = report_.columnHeader();
-    titles.name = QStringLiteral("ColumnHeaderBand1");
-    titles.height = 18;
-    titles.background = QColor(0xC0, 0xC0, 0xC0);  // silver
-
-    report::Band& detail = report_.detail();
-    detail.name = QStringLiteral("DetailBand1");
-    detail.height = 14;
-    detail.background = Qt::white;
-    detail.font = QFont(QStringLiteral("Arial"), 9);
+    posicionaRodape(435, 496, 120, 624, 676, 42);
+    criaBandasColunas(18, 14);
 }
 
 report::Align alinhamentoRelatorio(Qt::Alignment alignment) {

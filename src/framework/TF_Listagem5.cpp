@@ -18,26 +18,9 @@ TF_Listagem5::TF_Listagem5() {
     report::Band& footer = report_.pageFooter();
     elemento(QStringLiteral("ShapeRodape")).enabled = false;
     footer.frame.top = true;
-    elemento(QStringLiteral("QRLabel5")).left = 393;
-    report::Element& quando = elemento(QStringLiteral("QRSysData1"));
-    quando.left = 451;
-    quando.width = 68;
-    quando.format = QStringLiteral("dd/MM/yyyy hh:mm");
-    elemento(QStringLiteral("QRLabel6")).left = 624;
-    report::Element& numero = elemento(QStringLiteral("QRSysData2"));
-    numero.left = 672;
-    numero.width = 46;
-
-    report::Band& titles = report_.columnHeader();
-    titles.name = QStringLiteral("ColumnHeaderBand1");
-    titles.height = 20;
-    titles.background = QColor(0xC0, 0xC0, 0xC0);  // silver
-
-    report::Band& detail = report_.detail();
-    detail.name = QStringLiteral("DetailBand1");
-    detail.height = 17;
-    detail.background = Qt::white;
-    detail.font = QFont(QStringLiteral("Arial"), 9);
+    posicionaRodape(393, 451, 68, 624, 672, 46);
+    elemento(QStringLiteral("QRSysData1")).format = QStringLiteral("dd/MM/yyyy hh:mm");
+    criaBandasColunas(20, 17);
 }
 
 report::Align alinhamentoPorTipo(const db::Field* field) {

@@ -166,4 +166,29 @@ bool TF_Relatorio_Default::adicionaColuna(const QString& title, int width, const
     return true;
 }
 
+void TF_Relatorio_Default::posicionaRodape(int emissao, int data, int larguraData, int pagina, int numero,
+                                           int larguraNumero) {
+    elemento(QStringLiteral("QRLabel5")).left = emissao;
+    report::Element& quando = elemento(QStringLiteral("QRSysData1"));
+    quando.left = data;
+    quando.width = larguraData;
+    elemento(QStringLiteral("QRLabel6")).left = pagina;
+    report::Element& pag = elemento(QStringLiteral("QRSysData2"));
+    pag.left = numero;
+    pag.width = larguraNumero;
+}
+
+void TF_Relatorio_Default::criaBandasColunas(int alturaTitulos, int alturaDetalhe) {
+    report::Band& titles = report_.columnHeader();
+    titles.name = QStringLiteral("ColumnHeaderBand1");
+    titles.height = alturaTitulos;
+    titles.background = QColor(0xC0, 0xC0, 0xC0);  // silver
+
+    report::Band& detail = report_.detail();
+    detail.name = QStringLiteral("DetailBand1");
+    detail.height = alturaDetalhe;
+    detail.background = Qt::white;
+    detail.font = QFont(QStringLiteral("Arial"), 9);
+}
+
 }  // namespace framework

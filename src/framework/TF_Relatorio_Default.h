@@ -67,6 +67,11 @@ class TF_Relatorio_Default {
                         report::Align dataAlign);
     // Just before printing: the logo, once per report.
     void carregaLogotipo();
+    // The listings' page frame: the footer items "Emissão:", emission date and time, "Página:" and
+    // page number at their left positions (the two data boxes with their widths), and the
+    // column-title band (silver) and detail band (white, Arial 9) at their heights.
+    void posicionaRodape(int emissao, int data, int larguraData, int pagina, int numero, int larguraNumero);
+    void criaBandasColunas(int alturaTitulos, int alturaDetalhe);
 
     report::Report report_;
 
