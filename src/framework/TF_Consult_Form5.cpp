@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/WaitCursor.h"
 
 namespace framework {
 
@@ -17,15 +18,6 @@ namespace {
 
 const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
 const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
-
-// The hourglass for the length of a scope, restored also when the scope ends by an error.
-class WaitCursor {
-  public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -66,7 +58,7 @@ void TF_Consult_Form5::B_LocalizaClick() {
 }
 
 void TF_Consult_Form5::CliqueTitulo(ui::DbGrid* grid, int column) {
-    WaitCursor wait;
+    ui::WaitCursor wait;
     const QString fieldName = grid->gridModel()->fieldNameOf(column);
     db::Query* query = grid->dataSet();
     if (!query || fieldName.isEmpty()) return;

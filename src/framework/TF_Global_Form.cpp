@@ -89,6 +89,9 @@ QToolButton* addToolButton(QToolBar* toolBar, const QString& objectName, const Q
     button->setFont(font);
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, QColor(0, 0, 128));  // navy
+    // Only the enabled caption is navy: a forbidden action must look greyed out.
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     palette.color(QPalette::Disabled, QPalette::WindowText));
     button->setPalette(palette);
     toolBar->addWidget(button);
     return button;
