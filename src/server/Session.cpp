@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -51,7 +52,9 @@ void execSimple(sqlite3* db, const char* sql);
 // A connection configured the way every statement of a session expects.
 sqlite3* openConnection(const std::string& file, int flags, int busyTimeoutMs) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // A session and its connections belong to the one thread that drives the windows, so the
+    // per-connection mutex would only be taken and released for every value read.
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -83,8 +86,58 @@ void execSimple(sqlite3* db, const char* sql) {
 
 }  // namespace
 
-[[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context) {
+namespace {
+
+// The Oracle error a broken constraint raises, so that the readable messages the server keeps
+// by Oracle code ("ORA-00001" and so on) find it. Zero when the failure is not a constraint.
+int oracleCodeOf(int rc, std::string_view sql) {
+    switch (rc) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            return 1;
+        case SQLITE_CONSTRAINT_NOTNULL:
+            return 1400;
+        case SQLITE_CONSTRAINT_CHECK:
+            return 2290;
+        case SQLITE_CONSTRAINT_FOREIGNKEY: {
+            // The engine does not say which side failed: a deletion breaks a child's reference
+            // (ORA-02292), anything else refers to a parent that is not there (ORA-02291).
+            std::size_t start = sql.find_first_not_of(" \t\r\n");
+            const bool deleting = start != std::string_view::npos && sql.size() - start >= 6 &&
+                                  sqlite3_strnicmp(sql.data() + start, "DELETE", 6) == 0;
+            return deleting ? 2292 : 2291;
+        }
+        default:
+            return 0;
+    }
+}
+
+const char* oracleTextOf(int code) {
+    switch (code) {
+        case 1:
+            return "unique constraint violated";
+        case 1400:
+            return "cannot insert NULL";
+        case 2290:
+            return "check constraint violated";
+        case 2291:
+            return "integrity constraint violated - parent key not found";
+        case 2292:
+            return "integrity constraint violated - child record found";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+[[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context, std::string_view sql) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (const int code = oracleCodeOf(rc, sql)) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
+        message = prefix + std::string(oracleTextOf(code)) + " (" + message + ")";
+    }
     if (!context.empty()) message = std::string(context) + ": " + message;
     throw DatabaseError(message, rc);
 }
@@ -235,9 +288,9 @@ Statement::Statement(Session& session, std::shared_ptr<const Translation> transl
             columnNames_.push_back(std::move(name));
             const char* decl = sqlite3_column_decltype(q, i);
             std::string d = decl ? upperUtf8(decl) : std::string();
-            declaredDate_.push_back(d.find("DATE") != std::string::npos   ? ValueType::Date
-                                    : d.empty()                          ? ValueType::Null
-                                                                          : ValueType::Text);
+            declaredDate_.push_back(d.find("DATE") != std::string::npos ? ValueType::Date
+                                    : d.empty()                         ? ValueType::Null
+                                                                        : ValueType::Text);
         }
     }
 }
@@ -276,9 +329,15 @@ void Statement::bindStep(sqlite3_stmt* stmt) {
         if (!v) throw DatabaseError(std::string("ORA-01008: not all variables bound: ") + rawName, 1008);
         int rc = SQLITE_OK;
         switch (v->type()) {
-            case ValueType::Null: rc = sqlite3_bind_null(stmt, i); break;
-            case ValueType::Integer: rc = sqlite3_bind_int64(stmt, i, v->asInteger()); break;
-            case ValueType::Real: rc = sqlite3_bind_double(stmt, i, v->asReal()); break;
+            case ValueType::Null:
+                rc = sqlite3_bind_null(stmt, i);
+                break;
+            case ValueType::Integer:
+                rc = sqlite3_bind_int64(stmt, i, v->asInteger());
+                break;
+            case ValueType::Real:
+                rc = sqlite3_bind_double(stmt, i, v->asReal());
+                break;
             case ValueType::Text: {
                 std::string t = v->asText();
                 rc = sqlite3_bind_text(stmt, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
@@ -309,8 +368,12 @@ void Statement::execute() {
     close();
     rowsChanged_ = 0;
     switch (translation_->kind) {
-        case Translation::Kind::SetRole: runSetRole(); return;
-        case Translation::Kind::Block: runBlock(); return;
+        case Translation::Kind::SetRole:
+            runSetRole();
+            return;
+        case Translation::Kind::Block:
+            runBlock();
+            return;
         case Translation::Kind::Query: {
             sqlite3_stmt* q = steps_.front();
             bindStep(q);
@@ -334,7 +397,7 @@ void Statement::execute() {
                 }
                 if (rc != SQLITE_DONE) {
                     sqlite3_reset(s);
-                    throwSqliteError(db_, rc);
+                    throwSqliteError(db_, rc, {}, sqlite3_sql(s));
                 }
                 rowsChanged_ += sqlite3_changes64(db_);
                 sqlite3_reset(s);
@@ -357,7 +420,7 @@ void Statement::runBlock() {
             }
             if (rc != SQLITE_DONE) {
                 sqlite3_reset(s);
-                throwSqliteError(db, rc);
+                throwSqliteError(db, rc, {}, sqlite3_sql(s));
             }
             sqlite3_reset(s);
         }
@@ -375,8 +438,8 @@ void Statement::runBlock() {
 void Statement::runSetRole() {
     const std::string& role = translation_->roleName;
     StmtGuard q;
-    int rc = sqlite3_prepare_v2(db_, "SELECT PASSWORD_HASH FROM ENGINE_ROLE WHERE NAME = ?1", -1,
-                                &q.stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db_, "SELECT PASSWORD_HASH FROM ENGINE_ROLE WHERE NAME = ?1", -1, &q.stmt,
+                                nullptr);
     if (rc != SQLITE_OK) throwSqliteError(db_, rc);
     sqlite3_bind_text(q.stmt, 1, role.c_str(), -1, SQLITE_TRANSIENT);
     rc = sqlite3_step(q.stmt);
@@ -425,9 +488,9 @@ ValueView Statement::columnView(int i) const {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
             v.bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
             const ValueType declared = declaredDate_.at(static_cast<std::size_t>(i));
-            v.type = v.bytes.empty()                                              ? ValueType::Null
+            v.type = v.bytes.empty()                                            ? ValueType::Null
                      : declared != ValueType::Text && isStoredDateText(v.bytes) ? ValueType::Date
-                                                                                 : ValueType::Text;
+                                                                                : ValueType::Text;
             break;
         }
         case SQLITE_BLOB: {
@@ -436,7 +499,8 @@ ValueView Statement::columnView(int i) const {
             v.bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return v;
 }
@@ -444,13 +508,16 @@ ValueView Statement::columnView(int i) const {
 Value Statement::column(int i) const {
     sqlite3_stmt* q = steps_.front();
     switch (sqlite3_column_type(q, i)) {
-        case SQLITE_INTEGER: return Value::integer(sqlite3_column_int64(q, i));
-        case SQLITE_FLOAT: return Value::real(sqlite3_column_double(q, i));
+        case SQLITE_INTEGER:
+            return Value::integer(sqlite3_column_int64(q, i));
+        case SQLITE_FLOAT:
+            return Value::real(sqlite3_column_double(q, i));
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
             std::string_view text(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
             const ValueType declared = declaredDate_.at(static_cast<std::size_t>(i));
-            if (declared != ValueType::Text && isStoredDateText(text)) return Value::storedDate(std::string(text));
+            if (declared != ValueType::Text && isStoredDateText(text))
+                return Value::storedDate(std::string(text));
             return Value::text(std::string(text));
         }
         case SQLITE_BLOB: {
@@ -458,7 +525,8 @@ Value Statement::column(int i) const {
             const int n = sqlite3_column_bytes(q, i);
             return Value::blob(Blob(p, p + n));
         }
-        default: return Value();
+        default:
+            return Value();
     }
 }
 

@@ -46,7 +46,7 @@ class Session;
 // A prepared Oracle statement on a session. Binds are by name; one name used several times
 // takes one value. Rows of a query are fetched from the open cursor only as next() is called.
 class Statement {
-public:
+  public:
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -80,7 +80,7 @@ public:
     std::int64_t rowsChanged() const { return rowsChanged_; }
     void close();  // resets the cursor; the statement can be executed again
 
-private:
+  private:
     friend class Session;
     Statement(Session& session, std::shared_ptr<const Translation> translation);
     sqlite3_stmt* prepareStep(const std::string& sql);
@@ -103,7 +103,7 @@ private:
 
 // A database session: an embedded database file opened as a named database user.
 class Session {
-public:
+  public:
     // Opens (never creates) the database file. Throws DatabaseError on a missing file, an unknown
     // user or a wrong password.
     static std::unique_ptr<Session> open(const std::string& file, const SessionOptions& options = {});
@@ -119,7 +119,7 @@ public:
     // Convenience: prepare, bind, execute; returns rows changed.
     std::int64_t execute(std::string_view oracleSql, const Binds& binds = {});
 
-    void begin();     // BEGIN IMMEDIATE
+    void begin();  // BEGIN IMMEDIATE
     void commit();
     void rollback();
     bool inTransaction() const;
@@ -138,7 +138,7 @@ public:
     SequenceStore& sequences() { return *sequences_; }
     TranslationCache& translations();
 
-private:
+  private:
     Session() = default;
     sqlite3* db_ = nullptr;
     std::string file_;
@@ -154,7 +154,9 @@ private:
     SolicitacaoSessionHandle handle_{};
 };
 
-// Throws DatabaseError with the engine's message for a failed SQLite call.
-[[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context = {});
+// Throws DatabaseError with the engine's message for a failed SQLite call; a broken constraint
+// reads as the Oracle error for it ("ORA-00001: ..."), judged by the statement that ran.
+[[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context = {},
+                                   std::string_view sql = {});
 
 }  // namespace server

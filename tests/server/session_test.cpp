@@ -1,9 +1,10 @@
+#include "server/Session.h"
+
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
-#include "server/Session.h"
 
 using server::Binds;
 using server::DatabaseError;
@@ -13,7 +14,7 @@ using server::Value;
 namespace {
 
 class SessionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         file = dir.file("t.db");
         server::CreateOptions options;
@@ -86,7 +87,8 @@ TEST_F(SessionTest, LogonChecksUserAndPasswordWithOneMessage) {
 
 TEST_F(SessionTest, HandleIsRecognisedOnlyWhileTheSessionLives) {
     EXPECT_EQ(Session::fromHandle(session->handle()), session.get());
-    SolicitacaoSessionHandle forged{SOLICITACAO_HANDLE_MAGIC, SOLICITACAO_HANDLE_KIND_EMBEDDED, session.get()};
+    SolicitacaoSessionHandle forged{SOLICITACAO_HANDLE_MAGIC, SOLICITACAO_HANDLE_KIND_EMBEDDED,
+                                    session.get()};
     EXPECT_EQ(Session::fromHandle(&forged), nullptr);
     EXPECT_EQ(Session::fromHandle(nullptr), nullptr);
     auto* handle = session->handle();
@@ -96,7 +98,8 @@ TEST_F(SessionTest, HandleIsRecognisedOnlyWhileTheSessionLives) {
 
 TEST_F(SessionTest, ColumnNamesAreUpperCaseUnlessQuoted) {
     auto stmt = session->prepare(
-        "select codigo_empresa, razao_social nome, razao_social \"Descrição\", 1 \"x\" from dudev_fis.empresa");
+        "select codigo_empresa, razao_social nome, razao_social \"Descrição\", 1 \"x\" from "
+        "dudev_fis.empresa");
     stmt->execute();
     ASSERT_EQ(stmt->columnCount(), 4);
     EXPECT_EQ(stmt->columnName(0), "CODIGO_EMPRESA");
@@ -109,13 +112,16 @@ TEST_F(SessionTest, BindsAreByNameAndEmptyTextIsNull) {
     Binds binds;
     binds.set("empresa", Value::real(2.0)).set("nome", Value::text(""));
     // One name used twice takes one value.
-    auto r = rows("select razao_social from dudev_fis.empresa where codigo_empresa = :EMPRESA "
-                  "and :Empresa = codigo_empresa",
-                  binds);
+    auto r = rows(
+        "select razao_social from dudev_fis.empresa where codigo_empresa = :EMPRESA "
+        "and :Empresa = codigo_empresa",
+        binds);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0][0].asText(), "Beta");
-    session->execute("update dudev_fis.empresa set razao_social = :nome where codigo_empresa = :empresa", binds);
-    EXPECT_EQ(rows("select count(*) from dudev_fis.empresa where razao_social is null").at(0).at(0).asInteger(), 1);
+    session->execute("update dudev_fis.empresa set razao_social = :nome where codigo_empresa = :empresa",
+                     binds);
+    EXPECT_EQ(
+        rows("select count(*) from dudev_fis.empresa where razao_social is null").at(0).at(0).asInteger(), 1);
     EXPECT_EQ(rows("select count(*) from dual where '' is null").at(0).at(0).asInteger(), 1);
     const std::string missing = errorOf([&] { rows("select 1 from dual where 1 = :nothing"); });
     EXPECT_NE(missing.find("ORA-01008"), std::string::npos);
@@ -154,9 +160,34 @@ TEST_F(SessionTest, AFailedStatementInsideATransactionLeavesNothingBehind) {
     EXPECT_EQ(count("dudev_fis.empresa"), 3);
 }
 
+TEST_F(SessionTest, ABrokenConstraintReadsAsTheOracleErrorForIt) {
+    session->execute("insert into dudev_fis.filial (codigo_empresa, codigo_empresa_filial) values (1, 2)");
+    struct Case {
+        const char* sql;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'again')", "ORA-00001: "},
+        {"insert into dudev.mensagem_erro (padrao) values ('x')", "ORA-01400: "},
+        {"insert into dudev_fis.filial (codigo_empresa, codigo_empresa_filial) values (1, 99)",
+         "ORA-02291: "},
+        {"  delete dudev_fis.empresa where codigo_empresa = 2", "ORA-02292: "},
+        {"BEGIN DELETE DUDEV_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2; END;", "ORA-02292: "},
+        {"update dudev_fis.filial set codigo_empresa_filial = 77", "ORA-02291: "},
+    };
+    for (const Case& c : cases) {
+        const std::string error = errorOf([&] { session->execute(c.sql); });
+        EXPECT_EQ(error.rfind(c.prefix, 0), 0u) << c.sql << " -> " << error;
+        // The engine's own words stay for whoever has to find the cause.
+        EXPECT_NE(error.find("constraint failed"), std::string::npos) << error;
+    }
+    EXPECT_EQ(count("dudev_fis.empresa"), 2);
+}
+
 TEST_F(SessionTest, ABlockDoesAllItsWorkOrNone) {
-    EXPECT_THROW(session->execute("BEGIN DELETE DUDEV_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2; "
-                                  "INSERT INTO DUDEV_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'dup'); END;"),
+    EXPECT_THROW(session->execute(
+                     "BEGIN DELETE DUDEV_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2; "
+                     "INSERT INTO DUDEV_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'dup'); END;"),
                  DatabaseError);
     EXPECT_EQ(count("dudev_fis.empresa"), 2);
     Binds binds;
@@ -172,7 +203,8 @@ TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverEchoesIt) {
     for (const char* sql : {"SET ROLE DUDEV_USER IDENTIFIED BY GuessedWrong", "SET ROLE DUDEV_USER",
                             "SET ROLE NO_SUCH_ROLE IDENTIFIED BY GuessedWrong"}) {
         const std::string message = errorOf([&] { session->execute(sql); });
-        EXPECT_TRUE(message.find("ORA-01979") != std::string::npos || message.find("ORA-01919") != std::string::npos)
+        EXPECT_TRUE(message.find("ORA-01979") != std::string::npos ||
+                    message.find("ORA-01919") != std::string::npos)
             << message;
         EXPECT_EQ(message.find("GuessedWrong"), std::string::npos) << message;
     }
