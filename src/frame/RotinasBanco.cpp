@@ -1,11 +1,18 @@
 #include "frame/RotinasBanco.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QWidget>
 #include <stdexcept>
 
 #include "platform/db/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/ui/DbControls.h"
 
 namespace {
 
@@ -130,6 +137,32 @@ double ProximoValorSequencia(const QString& sequence) {
         // Whatever went wrong (no such sequence, no rights, connection lost), the caller is told
         // one thing.
         throw std::runtime_error("Sequence " + name.toStdString() + " não existe!");
+    }
+}
+
+namespace {
+
+// A widget that holds controls placed in it (a panel, a group box, a tab page, a scroll box), as
+// opposed to a control whose child widgets are its own parts: a combo box's edit, a spin box's
+// edit, a view's scroll bars or a tab bar's scroll buttons must never be locked one by one.
+bool isContainer(const QWidget* w) {
+    if (ui::lockKindOf(w) != ui::LockKind::Untouched) return false;
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+        qobject_cast<const QTabBar*>(w))
+        return false;
+    if (qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QScrollArea*>(w)) return false;
+    return true;
+}
+
+}  // namespace
+
+void HabilitaControles(QWidget* container, bool flag) {
+    if (!container) return;
+    for (QWidget* control : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // Pop-up menus and dialogs owned by the container are windows of their own.
+        if (control->isWindow()) continue;
+        if (isContainer(control)) HabilitaControles(control, flag);
+        ui::applyLock(control, flag);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <optional>
 
+class QWidget;
+
 namespace db {
 class Query;
 }
@@ -50,6 +52,14 @@ int EmpresaAtual();
 // The next value of the sequence (blanks and control characters around the name ignored). Any
 // failure raises only std::runtime_error "Sequence NAME não existe!".
 double ProximoValorSequencia(const QString& sequence);
+
+// Enables (flag true) or locks (flag false) every control inside `container`, nested containers
+// first: one-line text edits turn read-only and stay enabled, so their text can still be selected
+// and copied; the other input controls (memos, buttons, check boxes, radio groups, date edits,
+// lookup boxes, grids) are enabled or disabled; labels and anything else are left as they are.
+// Controls whose inner widgets are parts of themselves (combo and spin boxes, item views) are not
+// entered, and neither are separate windows such as pop-up menus.
+void HabilitaControles(QWidget* container, bool flag);
 
 // The server's date and time.
 QDateTime DataHoraServidor();
