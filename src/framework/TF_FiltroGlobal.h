@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/CriterioFiltro.h"
+#include "platform/db/Field.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+namespace db {
+class Query;
+}
+
+namespace framework {
+
+// The filter and ordering dialog of the list windows. The user builds a selection criterion from
+// the list's columns with the comparison, pattern and period buttons, connectors and parentheses,
+// and picks the ordering columns; on OK the dialog checks the resulting statement against the
+// database and hands back a complete statement over the list's base statement, with the values it
+// needs as parameters.
+//
+// The caller creates it for one use: sets SQL_MAINTABLE, the last criterion, CONDICAO_EXTRA and
+// the last ordering, calls Filtro, and reads back ParametersValues, the criterion and the ordering.
+class TF_FiltroGlobal : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TF_FiltroGlobal(QWidget* parent = nullptr);
+    ~TF_FiltroGlobal() override;
+
+    // --- given by the caller, read back after Filtro
+    // The list's unfiltered statement; every statement the dialog builds selects from it.
+    QString SQL_MAINTABLE;
+    // A condition from the caller's own code (never typed by the user), combined with the criterion
+    // by AND; may be empty.
+    QString CONDICAO_EXTRA;
+    const CriterioFiltro& criterio() const { return criterio_; }
+    void setCriterio(const CriterioFiltro& criterio);
+    // The chosen ordering as comma-separated text, written as the statement orders by it (a column
+    // that needs it in double quotes, " desc" after it). setOrdenacao also reads the quoted column
+    // names the list window keeps after a title click.
+    QString ordenacao() const;
+    void setOrdenacao(const QString& ordenacao);
+
+    // --- filled by the dialog
+    int ParametersCount = 0;
+    // The main query's own parameters, then one per value of the criterion.
+    std::vector<ParametroFiltro> ParametersValues;
+    // The statement built by the last OK.
+    QString ResultCommand;
+
+    // Runs the dialog over `MainTable`, the list's main query, and returns the statement for it.
+    // Shown, it returns MainTable's current statement unchanged unless closed by OK. With `Oculto`
+    // the OK step runs at once from what the caller handed in; if the database refuses the
+    // statement the user is told and the call is abandoned (db::Abort).
+    QString Filtro(db::Query& MainTable, bool Oculto);
+
+    // --- the operations behind the buttons
+    // A comparison of the selected column with a value asked in an input box captioned `titulo`.
+    void Expressao(const QString& titulo, TermoCriterio operador);
+    // A pattern: 1 starts with, 2 contains, 3 ends with the text asked.
+    void ExpressaoLike(int opcao);
+    // A period: an initial and a final value.
+    void ExpressaoPeriodo();
+    // A connector or a parenthesis.
+    void AdicionaSimbolo(TermoCriterio simbolo);
+
+    void B_OKClick();
+    void B_CancelaClick();
+    void B_adicionaClick();
+    void B_RemoveClick();
+    void SpeedButton1Click();  // "&Limpar"
+    void SpeedButton2Click();  // "&Restaurar"
+
+    // --- controls
+    QFrame* Panel_ToolBar = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* B_OK = nullptr;
+    QToolButton* B_Cancela = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;  // "Critério de Seleção"
+    QWidget* TabSheet2 = nullptr;  // "Classificação"
+    QListWidget* ListFieldWhere = nullptr;
+    QGroupBox* GroupBox1 = nullptr;        // "Operadores"
+    QToolButton* SpeedButton3 = nullptr;   // =
+    QToolButton* SpeedButton6 = nullptr;   // <>
+    QToolButton* SpeedButton14 = nullptr;  // <
+    QToolButton* SpeedButton16 = nullptr;  // >
+    QToolButton* SpeedButton13 = nullptr;  // <=
+    QToolButton* SpeedButton15 = nullptr;  // >=
+    QToolButton* SpeedButton7 = nullptr;   // Iniciado por
+    QToolButton* SpeedButton11 = nullptr;  // Contendo
+    QToolButton* SpeedButton10 = nullptr;  // Finalizado por
+    QToolButton* SpeedButton12 = nullptr;  // Período
+    QToolButton* SpeedButton9 = nullptr;   // E
+    QToolButton* SpeedButton8 = nullptr;   // OU
+    QToolButton* SpeedButton4 = nullptr;   // (
+    QToolButton* SpeedButton5 = nullptr;   // )
+    QToolButton* SpeedButton1 = nullptr;   // &Limpar
+    QToolButton* SpeedButton2 = nullptr;   // &Restaurar
+    QPlainTextEdit* MemoWhere = nullptr;
+    QListWidget* ListFieldOrder = nullptr;
+    QPushButton* B_adiciona = nullptr;
+    QPushButton* B_Remove = nullptr;
+    QCheckBox* ckDesc = nullptr;
+    QListWidget* ListFieldOrderSelect = nullptr;
+
+    // The dialog's own query, on "Data_Base", that checks the statement before OK closes.
+    std::unique_ptr<db::Query> Query1;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void buildCriterioPage();
+    void buildClassificacaoPage();
+    std::optional<QString> campoSelecionado() const;
+    QString pedeValor(const QString& titulo);
+    // The typed text as a value of the column's type; false (after telling the user) when a date
+    // cannot be read.
+    bool converteValor(const QString& coluna, const QString& texto, QVariant& valor);
+    db::FieldType tipoDaColuna(const QString& coluna) const;
+    void adiciona(const ElementoCriterio& elemento);
+    void atualizaMemo();
+    // Runs the OK step: builds the statement, checks it against the database; false (after telling
+    // the user) when the database refuses it.
+    bool executaOk();
+
+    db::Query* MTable = nullptr;
+    CriterioFiltro criterio_;
+    CriterioFiltro StrWhere;  // the criterion the dialog was opened with, for "&Restaurar"
+    std::vector<ParametroFiltro> parametrosPrincipais_;
+    QHash<QString, db::FieldType> tiposColunas_;
+    bool centred_ = false;
+};
+
+// The parts of a filtered statement, for the list window and its tests.
+namespace filtro {
+
+// A column name as a quoted identifier: double quotes around it, a double quote inside doubled.
+QString identificador(const QString& coluna);
+
+// The ordering list read from comma-separated text: each item a column name, or a column name
+// followed by " desc". Quoted names are unquoted; blanks around items are dropped.
+QStringList itensOrdenacao(const QString& texto);
+
+// The ordering text of those items, as the statement's ORDER BY uses it.
+QString textoOrdenacao(const QStringList& itens);
+
+// The readable form of a criterion shown to the user.
+QString textoLegivel(const CriterioFiltro& criterio);
+
+}  // namespace filtro
+
+}  // namespace framework
