@@ -23,6 +23,7 @@
 #include "framework/TF_Global_Form.h"
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
+#include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
@@ -87,10 +88,21 @@ QString valorLegivel(const QVariant& v) {
 
 // The text a pattern was typed as, without the '%' the pattern kind put around it.
 QString textoDoPadrao(const ElementoCriterio& e) {
-    QString t = e.valor.toString();
-    if (e.termo != TermoCriterio::FinalizadoPor && t.endsWith(QLatin1Char('%'))) t.chop(1);
-    if (e.termo != TermoCriterio::IniciadoPor && t.startsWith(QLatin1Char('%'))) t.remove(0, 1);
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
+    return QLatin1Char('\'') + e.valor.toString() + QLatin1Char('\'');
+}
+
+// The bound value of a pattern term: the typed text, matched literally, with the wildcards its
+// kind puts around it.
+QString padraoDoTermo(const ElementoCriterio& e) {
+    const QString literal = db::escapeLike(e.valor.toString());
+    switch (e.termo) {
+        case TermoCriterio::IniciadoPor:
+            return literal + QLatin1Char('%');
+        case TermoCriterio::FinalizadoPor:
+            return QLatin1Char('%') + literal;
+        default:
+            return QLatin1Char('%') + literal + QLatin1Char('%');
+    }
 }
 
 // The condition text of a criterion and the parameters its values take, named prefix + 1, 2, ...
@@ -113,7 +125,8 @@ Condicao montaCondicao(const CriterioFiltro& criterio, const QString& prefixo) {
             case TermoCriterio::FinalizadoPor:
                 // Patterns are always compared as text, whatever the column holds.
                 c.texto += QLatin1Char(' ') + filtro::identificador(e.coluna) + QStringLiteral(" like ") +
-                           parametro(e.valor, db::FieldType::String);
+                           parametro(padraoDoTermo(e), db::FieldType::String) +
+                           QStringLiteral(" ESCAPE '\\'");
                 break;
             case TermoCriterio::Periodo: {
                 const QString inicio = parametro(e.valor, e.tipo);
@@ -625,10 +638,8 @@ void TF_FiltroGlobal::ExpressaoLike(int opcao) {
     if (!coluna) throw std::runtime_error("Nenhum campo foi selecionado !");
     const QString texto = pedeValor(titulos[opcao - 1]).trimmed();
     if (texto.isEmpty()) return;
-    const QString padrao = opcao == 1   ? texto + QLatin1Char('%')
-                           : opcao == 2 ? QLatin1Char('%') + texto + QLatin1Char('%')
-                                        : QLatin1Char('%') + texto;
-    adiciona({termos[opcao - 1], *coluna, db::FieldType::String, padrao, QVariant()});
+    // The criterion keeps the text as typed; the wildcards go around it when the statement is built.
+    adiciona({termos[opcao - 1], *coluna, db::FieldType::String, texto, QVariant()});
 }
 
 void TF_FiltroGlobal::ExpressaoPeriodo() {
