@@ -17,6 +17,7 @@
 
 #include "frame/DataModule_Library.h"
 #include "frame/RotinasBanco.h"
+#include "framework/Permissoes.h"
 #include "framework/TF_Global_Form.h"
 #include "framework/TF_Single_Form.h"
 #include "platform/db/Connection.h"
@@ -187,11 +188,6 @@ QToolButton* TF_DetailGrid2::addToolButton(const QString& objectName, const QStr
                                            const QString& hint) {
     QToolButton* button = detail::addToolButton(ToolBar1, objectName, caption, hint);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // The frame's navy text would hide that a locked button cannot be clicked.
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText,
-                     palette.color(QPalette::Disabled, QPalette::WindowText));
-    button->setPalette(palette);
     return button;
 }
 
@@ -218,15 +214,10 @@ void TF_DetailGrid2::FormCreate() {
 // --- the calling convention ---------------------------------------------------------------------
 
 void TF_DetailGrid2::LePermissoes() {
-    db::Query query(QStringLiteral("Data_Base"));
-    query.setSql(
-        {QStringLiteral("SELECT NVL(dudev.pkg_dudev.get_NO_INSERT,0) NO_INSERT, "
-                        "NVL(dudev.pkg_dudev.get_NO_UPDATE,0) NO_UPDATE, "
-                        "NVL(dudev.pkg_dudev.get_NO_DELETE,0) NO_DELETE from DUAL")});
-    query.open();
-    NO_Insert = query.fieldByName(QStringLiteral("NO_INSERT")).asFloat() == 1;
-    NO_Update = query.fieldByName(QStringLiteral("NO_UPDATE")).asFloat() == 1;
-    NO_Delete = query.fieldByName(QStringLiteral("NO_DELETE")).asFloat() == 1;
+    const Permissoes permissoes = framework::LePermissoes();
+    NO_Insert = permissoes.NO_Insert;
+    NO_Update = permissoes.NO_Update;
+    NO_Delete = permissoes.NO_Delete;
 }
 
 void TF_DetailGrid2::showAndSettle() {
@@ -400,15 +391,7 @@ bool TF_DetailGrid2::FormClose() {
     }
 }
 
-bool TF_DetailGrid2::FormKeyPress(QKeyEvent* key) {
-    if (!detail::isEnterKey(key)) return false;
-    QWidget* focused = QApplication::focusWidget();
-    if (detail::advanceGridColumn(focused)) return false;
-    // A memo keeps Enter for its new line.
-    if (detail::isMemo(focused)) return false;
-    ui::focusNextControl(focused);
-    return true;
-}
+bool TF_DetailGrid2::FormKeyPress(QKeyEvent* key) { return detail::enterMovesToNextField(key); }
 
 // --- the read-only lock ---------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "framework/Permissoes.h"
 #include "framework/TF_FiltroGlobal.h"
 #include "framework/TF_Global_Form.h"
 #include "framework/TF_Listagem.h"
@@ -206,19 +207,10 @@ void TF_EntryGrid2::FormShow() {
     QCoreApplication::processEvents();
 
     // Permissions are never cached: each showing asks the server again.
-    db::Query permissions;
-    permissions.setSql(
-        {QStringLiteral("SELECT NVL(dudev.pkg_dudev.get_NO_INSERT,0) NO_INSERT, "
-                        "NVL(dudev.pkg_dudev.get_NO_UPDATE,0) NO_UPDATE, "
-                        "NVL(dudev.pkg_dudev.get_NO_DELETE,0) NO_DELETE from DUAL")});
-    permissions.open();
-    auto forbidden = [&permissions](const QString& column) {
-        const db::Field& field = permissions.fieldByName(column);
-        return !field.isNull() && field.asFloat() == 1.0;
-    };
-    NO_Insert = forbidden(QStringLiteral("NO_INSERT"));
-    NO_Update = forbidden(QStringLiteral("NO_UPDATE"));
-    NO_Delete = forbidden(QStringLiteral("NO_DELETE"));
+    const Permissoes permissoes = LePermissoes();
+    NO_Insert = permissoes.NO_Insert;
+    NO_Update = permissoes.NO_Update;
+    NO_Delete = permissoes.NO_Delete;
 
     B_Novo->setEnabled(!NO_Insert);
     // Without the right to change, the same button still opens the record, read-only.

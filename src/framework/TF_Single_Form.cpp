@@ -55,6 +55,16 @@ bool isMemo(const QWidget* control) {
     return qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control);
 }
 
+bool enterMovesToNextField(QKeyEvent* key) {
+    if (!isEnterKey(key)) return false;
+    QWidget* focused = QApplication::focusWidget();
+    if (advanceGridColumn(focused)) return false;
+    // A memo keeps Enter for its new line.
+    if (isMemo(focused)) return false;
+    ui::focusNextControl(focused);
+    return true;
+}
+
 }  // namespace detail
 
 TF_Single_Form::TF_Single_Form(QWidget* parent) : TF_Global_Form(parent) {

@@ -40,6 +40,11 @@ bool advanceGridColumn(QWidget* focused);
 // Whether a control is a memo (a multi-line text editor, where Enter may start a new line).
 bool isMemo(const QWidget* control);
 
+// Enter as the second generation's windows take it: in a data grid it moves to the next column,
+// in a memo it starts a new line, elsewhere it is consumed and the focus moves to the next
+// control. Returns whether the key was consumed.
+bool enterMovesToNextField(QKeyEvent* key);
+
 }  // namespace detail
 
 // The first generation's single window: the tool-bar frame with an exit button, Esc that closes

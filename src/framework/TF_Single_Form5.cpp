@@ -42,15 +42,7 @@ void TF_Single_Form5::B_SairClick() { close(); }
 
 void TF_Single_Form5::Sair1Click() { B_Sair->click(); }
 
-bool TF_Single_Form5::FormKeyPress(QKeyEvent* key) {
-    if (!detail::isEnterKey(key)) return false;
-    QWidget* focused = QApplication::focusWidget();
-    if (detail::advanceGridColumn(focused)) return false;
-    // A memo keeps Enter for its new line.
-    if (detail::isMemo(focused)) return false;
-    ui::focusNextControl(focused);
-    return true;
-}
+bool TF_Single_Form5::FormKeyPress(QKeyEvent* key) { return detail::enterMovesToNextField(key); }
 
 void TF_Single_Form5::FormCreate() { QCoreApplication::processEvents(); }
 
