@@ -338,7 +338,7 @@ void TF_FiltroGlobal::buildCriterioPage() {
     ListFieldWhere = new QListWidget(TabSheet1);
     ListFieldWhere->setObjectName(QStringLiteral("ListFieldWhere"));
     ListFieldWhere->setSortingEnabled(true);
-    ListFieldWhere->setFixedWidth(150);
+    ListFieldWhere->setFixedWidth(140);
     label->setBuddy(ListFieldWhere);
     left->addWidget(label);
     left->addWidget(ListFieldWhere);
@@ -357,7 +357,7 @@ void TF_FiltroGlobal::buildCriterioPage() {
     };
     const auto comparacao = [&](QToolButton*& b, const char* nome, const QString& texto, const QString& dica,
                                 const QString& titulo, TermoCriterio termo) {
-        b = botaoOperador(GroupBox1, nome, texto, dica, 44);
+        b = botaoOperador(GroupBox1, nome, texto, dica, 45);
         connecta(b, [this, titulo, termo] { Expressao(titulo, termo); });
     };
     comparacao(SpeedButton3, "SpeedButton3", QStringLiteral("="), QStringLiteral("Igual"),
@@ -376,10 +376,10 @@ void TF_FiltroGlobal::buildCriterioPage() {
                                           SpeedButton16, SpeedButton13, SpeedButton15};
     for (int i = 0; i < comparacoes.size(); ++i) grid->addWidget(comparacoes[i], 0, i);
 
-    SpeedButton7 = botaoOperador(GroupBox1, "SpeedButton7", QStringLiteral("Iniciado por"), QString(), 90);
-    SpeedButton11 = botaoOperador(GroupBox1, "SpeedButton11", QStringLiteral("Contendo"), QString(), 90);
+    SpeedButton7 = botaoOperador(GroupBox1, "SpeedButton7", QStringLiteral("Iniciado por"), QString(), 93);
+    SpeedButton11 = botaoOperador(GroupBox1, "SpeedButton11", QStringLiteral("Contendo"), QString(), 93);
     SpeedButton10 =
-        botaoOperador(GroupBox1, "SpeedButton10", QStringLiteral("Finalizado por"), QString(), 90);
+        botaoOperador(GroupBox1, "SpeedButton10", QStringLiteral("Finalizado por"), QString(), 93);
     connecta(SpeedButton7, [this] { ExpressaoLike(1); });
     connecta(SpeedButton11, [this] { ExpressaoLike(2); });
     connecta(SpeedButton10, [this] { ExpressaoLike(3); });
@@ -387,11 +387,11 @@ void TF_FiltroGlobal::buildCriterioPage() {
     grid->addWidget(SpeedButton11, 1, 2, 1, 2);
     grid->addWidget(SpeedButton10, 1, 4, 1, 2);
 
-    SpeedButton12 = botaoOperador(GroupBox1, "SpeedButton12", QStringLiteral("Período"), QString(), 90);
+    SpeedButton12 = botaoOperador(GroupBox1, "SpeedButton12", QStringLiteral("Período"), QString(), 93);
     connecta(SpeedButton12, [this] { ExpressaoPeriodo(); });
     const auto simbolo = [&](QToolButton*& b, const char* nome, const QString& texto, const QString& dica,
                              TermoCriterio termo) {
-        b = botaoOperador(GroupBox1, nome, texto, dica, 44);
+        b = botaoOperador(GroupBox1, nome, texto, dica, 45);
         connecta(b, [this, termo] { AdicionaSimbolo(termo); });
     };
     simbolo(SpeedButton9, "SpeedButton9", QStringLiteral("E"), QString(), TermoCriterio::E);
@@ -448,7 +448,12 @@ void TF_FiltroGlobal::buildClassificacaoPage() {
     B_Remove->setObjectName(QStringLiteral("B_Remove"));
     ckDesc = new QCheckBox(QStringLiteral("Decrescente"), TabSheet2);
     ckDesc->setObjectName(QStringLiteral("ckDesc"));
-    for (QPushButton* b : {B_adiciona, B_Remove}) b->setFixedWidth(100);
+    for (QPushButton* b : {B_adiciona, B_Remove}) {
+        b->setFixedWidth(100);
+        // Neither moves a column on Enter: a key meant for one list must not move the selection of
+        // the other.
+        b->setAutoDefault(false);
+    }
     middle->addStretch(1);
     middle->addWidget(B_adiciona);
     middle->addWidget(B_Remove);
@@ -516,13 +521,31 @@ QString TF_FiltroGlobal::Filtro(db::Query& MainTable, bool Oculto) {
     ParametersValues = parametrosPrincipais_;
     ParametersCount = static_cast<int>(ParametersValues.size());
 
+    // A list whose last statement failed to open is closed and has no columns: they are read from
+    // the base statement instead, without rows, so the user can still mend the filter here.
+    const db::Query* origem = &MainTable;
+    if (MainTable.fieldCount() == 0) {
+        try {
+            Query1->setSql(
+                (QStringLiteral("SELECT * FROM ( ") + SQL_MAINTABLE + QStringLiteral("\n) X where 1 = 0"))
+                    .split(QLatin1Char('\n')));
+            for (const ParametroFiltro& p : parametrosPrincipais_)
+                if (db::Param* param = Query1->params().findParam(p.nome)) atribuiParametro(*param, p);
+            Query1->open();
+            origem = Query1.get();
+        } catch (const std::exception&) {
+            // No columns to offer; the check on OK tells the user what the database refuses.
+            Query1->close();
+        }
+    }
     QStringList colunas;
     tiposColunas_.clear();
-    for (int i = 0; i < MainTable.fieldCount(); ++i) {
-        const db::Field& f = MainTable.field(i);
+    for (int i = 0; i < origem->fieldCount(); ++i) {
+        const db::Field& f = origem->field(i);
         colunas << f.fieldName();
         tiposColunas_.insert(f.fieldName().toUpper(), f.dataType());
     }
+    Query1->close();
     ListFieldWhere->clear();
     ListFieldWhere->addItems(colunas);
 
@@ -588,7 +611,9 @@ bool TF_FiltroGlobal::converteValor(const QString& coluna, const QString& texto,
         }
         case db::FieldType::Integer:
         case db::FieldType::Float:
-            if (texto.trimmed().isEmpty()) {
+            // Only a value left empty stands for null; blanks are no number, and the check on OK
+            // says so.
+            if (texto.isEmpty()) {
                 valor = QVariant();
                 return true;
             }
@@ -636,10 +661,12 @@ void TF_FiltroGlobal::ExpressaoLike(int opcao) {
     if (opcao < 1 || opcao > 3) throw std::out_of_range("pattern kind " + std::to_string(opcao));
     const std::optional<QString> coluna = campoSelecionado();
     if (!coluna) throw std::runtime_error("Nenhum campo foi selecionado !");
-    const QString texto = pedeValor(titulos[opcao - 1]).trimmed();
+    const QString texto = pedeValor(titulos[opcao - 1]);
     if (texto.isEmpty()) return;
-    // The criterion keeps the text as typed; the wildcards go around it when the statement is built.
-    adiciona({termos[opcao - 1], *coluna, db::FieldType::String, texto, QVariant()});
+    // Blanks alone still make a term: with nothing left between the wildcards it matches every
+    // row that has a value in the column. The criterion keeps the trimmed text; the wildcards go
+    // around it when the statement is built.
+    adiciona({termos[opcao - 1], *coluna, db::FieldType::String, texto.trimmed(), QVariant()});
 }
 
 void TF_FiltroGlobal::ExpressaoPeriodo() {

@@ -18,7 +18,9 @@ TF_Listagem5::TF_Listagem5() {
     report::Band& footer = report_.pageFooter();
     elemento(QStringLiteral("ShapeRodape")).enabled = false;
     footer.frame.top = true;
-    posicionaRodape(393, 451, 68, 624, 672, 46);
+    // The emission box of this frame was drawn 68 wide and grew with its text; a fixed box must
+    // hold the whole date and time, so it takes the room up to "Página:".
+    posicionaRodape(393, 451, 160, 624, 672, 46);
     elemento(QStringLiteral("QRSysData1")).format = QStringLiteral("dd/MM/yyyy hh:mm");
     criaBandasColunas(20, 17);
 }
@@ -34,17 +36,43 @@ report::Align alinhamentoPorTipo(const db::Field* field) {
     }
 }
 
-void TF_Listagem5::CriaRelatorio(const ui::DbGrid& grid) {
+report::Align alinhamentoVisao(const db::Field* field) {
+    if (!field) return report::Align::Left;
+    switch (field->dataType()) {
+        case db::FieldType::String:
+        case db::FieldType::Integer:
+        case db::FieldType::Float:
+        case db::FieldType::DateTime:
+            return report::Align::Right;
+        default:
+            return report::Align::Left;
+    }
+}
+
+void TF_Listagem5::CriaRelatorio(const ui::DbGrid& grid) { criaColunas(grid, false, &alinhamentoPorTipo); }
+
+void TF_Listagem5::CriaRelatorio(TableView tableView) {
+    criaColunas(tableView.view, false, &alinhamentoVisao);
+}
+
+void TF_Listagem5::CriaRelatorio(BandedTableView bandedView) {
+    criaColunas(bandedView.view, true, &alinhamentoVisao);
+}
+
+void TF_Listagem5::criaColunas(const ui::DbGrid& grid, bool soVisiveis,
+                               report::Align (*alinhamento)(const db::Field*)) {
     db::Query* query = grid.dataSet();
     setDataSet(query);
     if (!query) return;
+    const auto& own = grid.gridModel()->columns();
     for (int i = 0; i < grid.columnCount(); ++i) {
         ui::GridColumn column = grid.column(i);
-        // A hidden column has no width on screen; it prints with the width it was given.
-        const auto& own = grid.gridModel()->columns();
-        if (!column.visible && i < static_cast<int>(own.size()))
-            column.width = own[static_cast<size_t>(i)].width;
-        const report::Align align = alinhamentoPorTipo(query->findField(column.fieldName));
+        if (!column.visible) {
+            if (soVisiveis) continue;
+            // A hidden column has no width on screen; it prints with the width it was given.
+            if (i < static_cast<int>(own.size())) column.width = own[static_cast<size_t>(i)].width;
+        }
+        const report::Align align = alinhamento(query->findField(column.fieldName));
         adicionaColuna(column.title, column.width, column.fieldName, align, align);
     }
 }

@@ -86,7 +86,12 @@ Element& TF_Relatorio_Default::elemento(const QString& name) {
 
 void TF_Relatorio_Default::setTitulo(const QString& title) {
     QRLabel1().text = title;
-    report_.title = title;
+    if (!legendaPropria_) report_.title = title;
+}
+
+void TF_Relatorio_Default::setLegendaPrevia(const QString& caption) {
+    legendaPropria_ = true;
+    report_.title = caption;
 }
 
 QString TF_Relatorio_Default::titulo() const {

@@ -39,7 +39,8 @@ class TF_Relatorio_Default {
     report::Element& QRImage1() { return elemento(QStringLiteral("QRImage1")); }
     report::Element& QRLabel1() { return elemento(QStringLiteral("QRLabel1")); }
 
-    // The title printed at the top of every page (and the preview's caption).
+    // The title printed at the top of every page; also the preview's caption, unless the frame
+    // carries a caption of its own (setLegendaPrevia).
     void setTitulo(const QString& title);
     QString titulo() const;
 
@@ -72,6 +73,8 @@ class TF_Relatorio_Default {
     // column-title band (silver) and detail band (white, Arial 9) at their heights.
     void posicionaRodape(int emissao, int data, int larguraData, int pagina, int numero, int larguraNumero);
     void criaBandasColunas(int alturaTitulos, int alturaDetalhe);
+    // A preview caption that stays whatever title the pages print.
+    void setLegendaPrevia(const QString& caption);
 
     report::Report report_;
 
@@ -80,6 +83,7 @@ class TF_Relatorio_Default {
     std::unique_ptr<report::QueryData> data_;
     std::function<std::optional<QImage>()> logoSource_;
     bool logoLoaded_ = false;
+    bool legendaPropria_ = false;
 };
 
 }  // namespace framework

@@ -4,7 +4,7 @@ namespace framework {
 
 TF_Relatorio_Default5::TF_Relatorio_Default5() {
     report_.printIfEmpty = true;
-    setTitulo(QStringLiteral("Visualização"));
+    setLegendaPrevia(QStringLiteral("Visualização"));
     QRLabel1().font = QFont(QStringLiteral("Arial"), 14);
 
     // This frame's lines carry other names: the footer's first, so the header's may take its old one.

@@ -5,8 +5,8 @@
 namespace framework {
 
 // The second-generation page frame: the same bands as the first, but it prints its frame even
-// without records, opens titled "Visualização", and asks for the logo before each page header as
-// well (the logo is still read once per report).
+// without records, its preview is always captioned "Visualização", and it asks for the logo
+// before each page header as well (the logo is still read once per report).
 class TF_Relatorio_Default5 : public TF_Relatorio_Default {
   public:
     TF_Relatorio_Default5();

@@ -1,11 +1,9 @@
 #include "lookup/TF_PesquisaGlobal.h"
 
 #include <QAction>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +13,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <memory>
 
 #include "framework/TF_Global_Form.h"
+#include "lookup/PesquisaFrame.h"
 #include "lookup/PesquisaSql.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Params.h"
@@ -43,43 +41,14 @@ QRadioButton* modeButton(const QString& caption, const QString& name, const QStr
 
 }  // namespace
 
-void fitColumnsToData(ui::DbGrid& grid) {
-    ui::GridModel* model = grid.gridModel();
-    constexpr int kRowsLookedAt = 50;
-    // The query has read its first row when it opened; the first page comes with one chunk.
-    if (model->rowCount() < kRowsLookedAt && model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
-    constexpr int kPadding = 14;
-    const QFontMetrics cells(grid.font());
-    const QFontMetrics titles(grid.horizontalHeader()->font());
-    const int widest = std::max(60, grid.window()->width() * 2 / 3);
-    const int rows = std::min(model->rowCount(), kRowsLookedAt);
-    for (int column = 0; column < model->columnCount(); ++column) {
-        int width = titles.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) + kPadding;
-        for (int row = 0; row < rows; ++row)
-            width = std::max(width,
-                             cells.horizontalAdvance(model->index(row, column).data().toString()) + kPadding);
-        grid.setColumnWidth(column, std::min(width, widest));
-    }
-}
-
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     : QDialog(parent), query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    const framework::detail::ToolBarFrame frame = framework::detail::buildToolBarFrame(this);
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(426, 336);
+    const PesquisaFrame frame =
+        buildPesquisaFrame(*this, QStringLiteral("F_PesquisaGlobal"), QSize(426, 336));
     ToolBar1 = frame.toolBar;
+    B_OK = frame.ok;
+    B_Cancela = frame.cancela;
     Query = query_.get();
-
-    B_OK = framework::detail::addToolButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"), {});
-    B_Cancela = framework::detail::addToolButton(ToolBar1, QStringLiteral("B_Cancela"),
-                                                 QStringLiteral("&Cancela"), {});
-
-    auto* client = new QVBoxLayout(frame.client);
-    client->setContentsMargins(6, 6, 6, 6);
-    client->setSpacing(6);
 
     // The search area: the search mode on the first line, the word and its button on the second.
     Panel1 = new QWidget(frame.client);
@@ -113,21 +82,11 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     search->addLayout(modes, 0, 0, 1, 2);
     search->addWidget(Word_Search, 1, 0);
     search->addWidget(B_Pesquisa, 1, 1);
-    client->addWidget(Panel1);
+    frame.layout->addWidget(Panel1);
 
-    DataSource1 = new ui::DataSource(Query, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DBGrid1 = new ui::DbGrid(frame.client);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setRowSelect(true);
-    QFont bold = DBGrid1->horizontalHeader()->font();
-    bold.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(bold);
-    // The columns fit their data when the window shows (fitColumnsToData); the last one also
-    // takes what is left, so that no empty strip stays beside it.
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setDataSource(DataSource1);
-    client->addWidget(DBGrid1, 1);
+    const PesquisaGrid grid = addPesquisaGrid(*this, frame, Query);
+    DataSource1 = grid.source;
+    DBGrid1 = grid.grid;
 
     // The grid's menu answers F3, Enter and Esc only while the grid has the focus; Enter in the
     // search area belongs to the search area's menu.
@@ -158,11 +117,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
 TF_PesquisaGlobal::~TF_PesquisaGlobal() { DataSource1->setDataSet(nullptr); }
 
 QVariant TF_PesquisaGlobal::Open() {
-    // The query is open only while the window is shown, whatever way the lookup ends.
-    struct CloseAfter {
-        db::Query* query;
-        ~CloseAfter() { query->close(); }
-    } closeAfter{Query};
+    const QueryClosedAfter closeAfter(Query);
 
     Pesquisar1->setEnabled(WordSearch);
     Word_Search->clear();

@@ -26,11 +26,6 @@ class DbGrid;
 
 namespace lookup {
 
-// Gives each column of a lookup's grid the width its title and the first rows' texts need (at
-// most two thirds of the window), as the old grids sized a column for its data. Only the rows the
-// grid has read are looked at, so a long list costs no more than its first page.
-void fitColumnsToData(ui::DbGrid& grid);
-
 // The first-generation lookup: the caller writes the statement of `Query` itself, with the
 // parameter WordSearch in its own condition when a word search is wanted, and the dialog binds the
 // search word (in capitals, trimmed, with the wildcard the search mode asks for) to every

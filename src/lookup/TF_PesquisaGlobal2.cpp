@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,8 +15,7 @@
 #include <QVBoxLayout>
 
 #include "framework/TF_Global_Form.h"
-#include "lookup/TF_PesquisaGlobal.h"
-#include "platform/db/Errors.h"
+#include "lookup/PesquisaFrame.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
@@ -40,21 +38,12 @@ QRadioButton* caseButton(const QString& caption, const QString& name, QWidget* p
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     : QDialog(parent), query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal2"));
-    const framework::detail::ToolBarFrame frame = framework::detail::buildToolBarFrame(this);
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(705, 440);
+    const PesquisaFrame frame =
+        buildPesquisaFrame(*this, QStringLiteral("F_PesquisaGlobal2"), QSize(705, 440));
     ToolBar1 = frame.toolBar;
+    B_OK = frame.ok;
+    B_Cancela = frame.cancela;
     Query = query_.get();
-
-    B_OK = framework::detail::addToolButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"), {});
-    B_Cancela = framework::detail::addToolButton(ToolBar1, QStringLiteral("B_Cancela"),
-                                                 QStringLiteral("&Cancela"), {});
-
-    auto* client = new QVBoxLayout(frame.client);
-    client->setContentsMargins(6, 6, 6, 6);
-    client->setSpacing(6);
 
     // The search area: column, operator and word on the first line, the letter-case modes and
     // the search button below them.
@@ -93,21 +82,11 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     search->addWidget(Word_Search, 0, 2);
     search->setColumnStretch(2, 1);
     search->addLayout(modes, 1, 0, 1, 3);
-    client->addWidget(Panel1);
+    frame.layout->addWidget(Panel1);
 
-    DataSource1 = new ui::DataSource(Query, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DBGrid1 = new ui::DbGrid(frame.client);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setRowSelect(true);
-    QFont bold = DBGrid1->horizontalHeader()->font();
-    bold.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(bold);
-    // The columns fit their data when the window shows (fitColumnsToData); the last one also
-    // takes what is left, so that no empty strip stays beside it.
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setDataSource(DataSource1);
-    client->addWidget(DBGrid1, 1);
+    const PesquisaGrid grid = addPesquisaGrid(*this, frame, Query);
+    DataSource1 = grid.source;
+    DBGrid1 = grid.grid;
 
     // The window's menu (the grid's as well: a right click on the grid reaches the window) answers
     // F3 and Esc anywhere. Its Enter belongs to the grid alone: the search area answers Enter with
@@ -141,11 +120,7 @@ TF_PesquisaGlobal2::~TF_PesquisaGlobal2() { DataSource1->setDataSet(nullptr); }
 
 QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                   pgStyle Style) {
-    // The query is open only while the window is shown, whatever way the lookup ends.
-    struct CloseAfter {
-        db::Query* query;
-        ~CloseAfter() { query->close(); }
-    } closeAfter{Query};
+    const QueryClosedAfter closeAfter(Query);
 
     Query->close();
     Query->setSql(wrapStatement(SQL));
@@ -178,20 +153,11 @@ void TF_PesquisaGlobal2::B_OKClick() { ui::closeModal(this, QDialog::Accepted); 
 
 void TF_PesquisaGlobal2::B_CancelaClick() { ui::closeModal(this, QDialog::Rejected); }
 
-LetterCase TF_PesquisaGlobal2::letterCase() const {
-    if (RadioMinuscula->isChecked()) return LetterCase::Lower;
-    if (RadioIdentico->isChecked()) return LetterCase::Identical;
-    return LetterCase::Upper;
-}
-
 void TF_PesquisaGlobal2::B_PesquisaClick() {
-    // Column names come only from the query's own columns, operators only from the fixed list;
-    // without a choice in either there is nothing to search by.
-    const std::optional<Operator> op = operatorAt(operatorsPesquisaGlobal2(), ComboBox2->currentIndex() + 1);
-    if (ComboBox1->currentIndex() < 0 || !op) throw db::Abort();
     ui::WaitCursor wait;
     const Condition condition =
-        searchCondition(ComboBox1->currentText(), *op, letterCase(), Word_Search->text());
+        chosenCondition(*ComboBox1, *ComboBox2, operatorsPesquisaGlobal2(),
+                        checkedLetterCase(*RadioMinuscula, *RadioIdentico), Word_Search->text());
     Query->close();
     Query->setSql(replaceCondition(Query->sql(), {condition.line}));
     Query->paramByName(QLatin1String(kWordSearchParam)).setAsString(condition.value);

@@ -83,8 +83,6 @@ class TF_PesquisaGlobal2 : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    LetterCase letterCase() const;
-
     std::unique_ptr<db::Query> query_;
 };
 

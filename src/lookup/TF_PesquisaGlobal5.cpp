@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -14,9 +13,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "framework/TF_Global_Form.h"
+#include "lookup/PesquisaFrame.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataSource.h"
@@ -29,8 +28,6 @@
 namespace lookup {
 
 namespace {
-
-constexpr int kWidestColumn = 320;
 
 bool isEnterKey(const QEvent* event) {
     const auto* key = static_cast<const QKeyEvent*>(event);
@@ -56,25 +53,19 @@ const QStringList& TF_PesquisaGlobal5::operatorItems() {
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     : QDialog(parent), query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5"));
-    const framework::detail::ToolBarFrame frame = framework::detail::buildToolBarFrame(this);
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(540, 438);
+    const PesquisaFrame frame =
+        buildPesquisaFrame(*this, QStringLiteral("F_PesquisaGlobal5"), QSize(540, 438));
     ToolBar1 = frame.toolBar;
+    B_OK = frame.ok;
+    B_Cancela = frame.cancela;
     Query = query_.get();
 
-    B_OK = framework::detail::addToolButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"), {});
-    B_Cancela = framework::detail::addToolButton(ToolBar1, QStringLiteral("B_Cancela"),
-                                                 QStringLiteral("&Cancela"), {});
     B_Localiza =
         framework::detail::addToolButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
                                          QStringLiteral("Localiza um registro"));
     B_Localiza->setEnabled(false);
 
-    clientLayout_ = new QVBoxLayout(frame.client);
-    clientLayout_->setContentsMargins(6, 6, 6, 6);
-    clientLayout_->setSpacing(6);
+    clientLayout_ = frame.layout;
 
     // The search area: column, operator and word in a row, the case modes below them.
     Panel1 = new QWidget(frame.client);
@@ -111,18 +102,11 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     search->addLayout(modes, 1, 0, 1, 3);
     clientLayout_->addWidget(Panel1);
 
-    DataSource1 = new ui::DataSource(Query, this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DBGrid1 = new ui::DbGrid(frame.client);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setRowSelect(true);
-    QFont bold = DBGrid1->horizontalHeader()->font();
-    bold.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(bold);
-    DBGrid1->setDataSource(DataSource1);
+    const PesquisaGrid grid = addPesquisaGrid(*this, frame, Query);
+    DataSource1 = grid.source;
+    DBGrid1 = grid.grid;
     // Fitting a column to its contents reads the rows in view, never the whole list.
     DBGrid1->horizontalHeader()->setResizeContentsPrecision(0);
-    clientLayout_->addWidget(DBGrid1, 1);
 
     // The window's menu (also the grid's: a right click on the grid reaches the window) answers
     // its keys anywhere; the search word's own menu is met first while the word has the focus.
@@ -158,22 +142,14 @@ TF_PesquisaGlobal5::~TF_PesquisaGlobal5() { DataSource1->setDataSet(nullptr); }
 
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                   pgStyle Style, const QString& OrderField) {
-    // The query is open only while the window is shown, whatever way the lookup ends.
-    struct CloseAfter {
-        db::Query* query;
-        ~CloseAfter() { query->close(); }
-    } closeAfter{Query};
+    const QueryClosedAfter closeAfter(Query);
 
     style_ = Style;
     Query->close();
     Query->setSql(wrapStatement(SQL, OrderField));
     openQuery();
-    // Each column as wide as its data on the first page (within reason); searches keep the widths.
-    for (int i = 0; i < DBGrid1->columnCount(); ++i) {
-        if (DBGrid1->isColumnHidden(i)) continue;
-        DBGrid1->resizeColumnToContents(i);
-        DBGrid1->setColumnWidth(i, std::min(DBGrid1->columnWidth(i), kWidestColumn));
-    }
+    // Each column as wide as its data on the first page; searches keep the widths.
+    fitColumnsToData(*DBGrid1);
 
     const bool searching = Style == pgWordSearch;
     Panel1->setVisible(searching);
@@ -214,15 +190,9 @@ QString TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& va
 }
 
 void TF_PesquisaGlobal5::setSearchStatement(const QStringList& sql, const QStringList& trailing) {
-    const std::optional<Operator> op = operatorAt(operatorsPesquisaGlobal5(), ComboBox2->currentIndex() + 1);
-    // The column and the operator can only be items of the two lists; with nothing chosen there is
-    // no condition to build.
-    if (ComboBox1->currentIndex() < 0 || !op)
-        throw db::DatabaseError("Escolha a coluna e o operador da pesquisa.");
-    const LetterCase mode = RadioMaiuscula->isChecked()   ? LetterCase::Upper
-                            : RadioMinuscula->isChecked() ? LetterCase::Lower
-                                                          : LetterCase::Identical;
-    const Condition condition = searchCondition(ComboBox1->currentText(), *op, mode, Word_Search->text());
+    const Condition condition =
+        chosenCondition(*ComboBox1, *ComboBox2, operatorsPesquisaGlobal5(),
+                        checkedLetterCase(*RadioMinuscula, *RadioIdentico), Word_Search->text());
     Query->setSql(replaceCondition(sql, {condition.line}) + trailing);
     Query->paramByName(QString::fromLatin1(kWordSearchParam)).setAsString(condition.value);
 }

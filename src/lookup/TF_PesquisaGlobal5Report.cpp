@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "lookup/PesquisaFrame.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataSource.h"
@@ -133,10 +134,10 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         TF_PesquisaGlobal5Report* dialog;
         ~ResetAfter() {
             dialog->parametrosPesquisa = TParametrosPesquisa();
-            dialog->Query->close();
             dialog->activeField_.clear();
         }
     } resetAfter{this};
+    const QueryClosedAfter closeAfter(Query);
 
     std::optional<QStringList> result;
     try {

@@ -49,6 +49,19 @@ struct StmtGuard {
 
 void execSimple(sqlite3* db, const char* sql);
 
+// What a column declared with `decl` holds, by SQLite's affinity rules with DATE first; Null when
+// the column is an expression and so has no declaration.
+ValueType declaredTypeOf(const char* decl) {
+    if (!decl || !*decl) return ValueType::Null;
+    const std::string d = upperUtf8(decl);
+    const auto has = [&d](const char* part) { return d.find(part) != std::string::npos; };
+    if (has("DATE")) return ValueType::Date;
+    if (has("INT")) return ValueType::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return ValueType::Text;
+    if (has("BLOB")) return ValueType::Blob;
+    return ValueType::Real;  // NUMERIC, NUMBER, REAL, DOUBLE, DECIMAL ...
+}
+
 // A connection configured the way every statement of a session expects.
 sqlite3* openConnection(const std::string& file, int flags, int busyTimeoutMs) {
     sqlite3* db = nullptr;
@@ -286,13 +299,16 @@ Statement::Statement(Session& session, std::shared_ptr<const Translation> transl
             std::string name = sqlite3_column_name(q, i);
             if (std::find(quoted.begin(), quoted.end(), name) == quoted.end()) name = upperUtf8(name);
             columnNames_.push_back(std::move(name));
-            const char* decl = sqlite3_column_decltype(q, i);
-            std::string d = decl ? upperUtf8(decl) : std::string();
-            declaredDate_.push_back(d.find("DATE") != std::string::npos ? ValueType::Date
-                                    : d.empty()                         ? ValueType::Null
-                                                                        : ValueType::Text);
+            declared_.push_back(declaredTypeOf(sqlite3_column_decltype(q, i)));
         }
     }
+}
+
+ValueType Statement::declaredType(int i) const { return declared_.at(static_cast<std::size_t>(i)); }
+
+bool Statement::mayHoldDate(int i) const {
+    const ValueType declared = declaredType(i);
+    return declared == ValueType::Date || declared == ValueType::Null;
 }
 
 Statement::~Statement() {
@@ -487,10 +503,9 @@ ValueView Statement::columnView(int i) const {
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
             v.bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
-            const ValueType declared = declaredDate_.at(static_cast<std::size_t>(i));
-            v.type = v.bytes.empty()                                            ? ValueType::Null
-                     : declared != ValueType::Text && isStoredDateText(v.bytes) ? ValueType::Date
-                                                                                : ValueType::Text;
+            v.type = v.bytes.empty()                                  ? ValueType::Null
+                     : mayHoldDate(i) && isStoredDateText(v.bytes) ? ValueType::Date
+                                                                      : ValueType::Text;
             break;
         }
         case SQLITE_BLOB: {
@@ -515,8 +530,7 @@ Value Statement::column(int i) const {
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
             std::string_view text(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
-            const ValueType declared = declaredDate_.at(static_cast<std::size_t>(i));
-            if (declared != ValueType::Text && isStoredDateText(text))
+            if (mayHoldDate(i) && isStoredDateText(text))
                 return Value::storedDate(std::string(text));
             return Value::text(std::string(text));
         }

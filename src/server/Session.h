@@ -72,6 +72,9 @@ class Statement {
     Value column(int i) const;
     // The same value read in place (see ValueView), without copying it.
     ValueView columnView(int i) const;
+    // What the column holds by its declaration when it reads a table column directly (Integer,
+    // Real, Text, Date, Blob); Null when it is an expression, whose type only its values tell.
+    ValueType declaredType(int i) const;
     // False when the statement reads through one of the session's reader connections (a query
     // prepared outside a transaction): such a cursor keeps its own snapshot and never holds up a
     // write of the session.
@@ -95,7 +98,8 @@ class Statement {
     std::vector<sqlite3_stmt*> steps_;
     Binds binds_;
     std::vector<std::string> columnNames_;
-    std::vector<ValueType> declaredDate_;  // per column: Date when declared as a date
+    std::vector<ValueType> declared_;  // per column: what its declaration says it holds
+    bool mayHoldDate(int i) const;  // dates are recognised in columns not declared otherwise
     bool hasRow_ = false;
     bool done_ = true;
     std::int64_t rowsChanged_ = 0;

@@ -58,6 +58,8 @@ TEST(HabilitaControlesTest, LocksAndUnlocksEveryControlOfNestedPanels) {
     auto* combo = new QComboBox(deeper);
     combo->setEditable(true);
     auto* spin = new QSpinBox(deeper);
+    auto* lookup = new ui::DbLookupComboBox(deeper);
+    auto* radioGroup = new ui::DbRadioGroup(deeper);
     // A scroll box holds its controls two levels down (its viewport, then its content).
     auto* scroll = new QScrollArea(deeper);
     auto* content = new QWidget;
@@ -77,7 +79,8 @@ TEST(HabilitaControlesTest, LocksAndUnlocksEveryControlOfNestedPanels) {
     for (QWidget* w :
          {static_cast<QWidget*>(deepEdit), static_cast<QWidget*>(deepTool), static_cast<QWidget*>(radio),
           static_cast<QWidget*>(grid), static_cast<QWidget*>(dbCheck), static_cast<QWidget*>(combo),
-          static_cast<QWidget*>(spin), static_cast<QWidget*>(scroll)})
+          static_cast<QWidget*>(spin), static_cast<QWidget*>(lookup), static_cast<QWidget*>(radioGroup),
+          static_cast<QWidget*>(scroll)})
         inDeeper->addWidget(w);
 
     struct Case {
@@ -104,6 +107,8 @@ TEST(HabilitaControlesTest, LocksAndUnlocksEveryControlOfNestedPanels) {
         {"combo box", combo, untouched},
         {"combo box's own edit", combo->lineEdit(), untouched},
         {"spin box", spin, disabled},
+        {"data-aware lookup combo box", lookup, disabled},
+        {"data-aware radio group", radioGroup, disabled},
         {"edit in a scroll box", scrolledEdit, readOnlyEnabled},
         {"button in a scroll box", scrolledButton, disabled},
     };

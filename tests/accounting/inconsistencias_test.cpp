@@ -2,6 +2,7 @@
 // the printed report carries the company, the day of the posting and every text in full.
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "UiTestSupport.h"
 #include "accounting/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/report/Layout.h"
+#include "platform/report/Render.h"
 #include "platform/ui/DbGrid.h"
 
 namespace {
@@ -129,6 +131,11 @@ TEST_F(InconsistenciasTest, PrintingSendsTheReportToThePrinterWithEveryTextInFul
     }
     EXPECT_NEAR(top, report::mmToPixels(6.35), 1.0);
     EXPECT_LE(bottom, layout.pageSizePixels.height() - report::mmToPixels(19.05) + 0.5);
+    const QString folder = qEnvironmentVariable("SOLICITACAO_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        report::renderPage(layout, 0).save(QDir(folder).filePath(QStringLiteral("inconsistencias-pdf.png")));
+    }
 
     // The PDF a person would hold: its words, read back by the system's PDF tool when there is one.
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

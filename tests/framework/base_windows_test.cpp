@@ -2,6 +2,7 @@
 // columns), Esc and the exit button close the window, tool buttons leave the focus where it was,
 // and the consultation window orders its grid by a title click.
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -200,6 +201,43 @@ TEST_F(BaseWindowsTest, AnExitHandlerThatRefusesShowsItsErrorOnceAndKeepsTheWind
     EXPECT_EQ(errorTexts(), QStringList{QStringLiteral("Há alterações não gravadas")});
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(edit->hasFocus());
+}
+
+TEST_F(BaseWindowsTest, TheExitButtonAndMenuItemSpeakTheirGenerationsWords) {
+    struct Case {
+        AnyWindow window;
+        const char* hint;
+        const char* menuCaption;
+    };
+    const std::vector<AnyWindow> kinds = singleWindows();
+    const Case cases[] = {
+        {kinds[0], "Cerra la pantalla", "&Salir"},
+        {kinds[1], "Fechar a tela", "&Sair"},
+        {kinds[2], "Fechar a janela", "&Sair"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window.name.toStdString());
+        auto window = c.window.make();
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("<Inserir um Título>"));
+        auto* exit = window->findChild<QToolButton*>(QStringLiteral("B_Sair"));
+        ASSERT_NE(exit, nullptr);
+        EXPECT_EQ(exit->text(), QStringLiteral("&Sair"));
+        EXPECT_EQ(exit->toolTip(), QString::fromUtf8(c.hint));
+        auto* item = window->findChild<QAction*>(QStringLiteral("Sair1"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), QString::fromUtf8(c.menuCaption));
+        EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_Escape));
+    }
+
+    framework::TF_Consult_Form5 consult;
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {consult.B_Localiza, "&Localizar|Localiza um registro"},
+        {consult.b_detalhe, "&Detalhes|Exibir detalhes do item selecionado"},
+        {consult.b_imprime, "&Imprime|Imprimir os dados da consulta"},
+        {consult.b_grafico, "&Gráfico|Exibir o gráfico da consulta"},
+    };
+    for (const auto& [button, words] : buttons)
+        EXPECT_EQ(button->text() + u'|' + button->toolTip(), QString::fromUtf8(words));
 }
 
 TEST_F(BaseWindowsTest, ThePlainFrameHasNoKeyRules) {

@@ -2,7 +2,9 @@
 // are all bound parameters, run over the list's base statement and return the rows they say; the
 // OK check refuses what the database refuses; the ordering page quotes what needs quoting.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -169,6 +171,10 @@ TEST_F(FiltroTest, CriteriaSelectTheRowsTheySay) {
         {"percent inside a pattern is literal", {{N, "SpeedButton11"}}, {v("0%")}, {41}},
         {"underscore inside a pattern is literal", {{N, "SpeedButton7"}}, {v("a_")}, {}},
         {"backslash inside a pattern is literal", {{N, "SpeedButton10"}}, {v("\\")}, {}},
+        {"blanks alone still make a pattern term",
+         {{C, "SpeedButton3"}, {QString(), "SpeedButton8"}, {N, "SpeedButton11"}},
+         {v("10"), v("   ")},
+         {10, 11, 12, 20, 21, 30, 31, 40, 41, 42}},
         {"cancelled value adds nothing",
          {{C, "SpeedButton3"}},
          {std::nullopt},
@@ -303,6 +309,7 @@ TEST_F(FiltroTest, DatabaseRefusalKeepsTheDialogOpen) {
         {"connector without term", {{C, "SpeedButton3"}, {QString(), "SpeedButton9"}}, {v("10")}},
         {"number that is not one", {{C, "SpeedButton3"}}, {v("dez")}},
         {"period end that is not a number", {{C, "SpeedButton12"}}, {v("1"), v("1x")}},
+        {"blanks for a number", {{C, "SpeedButton3"}}, {v("  ")}},
     };
     for (const Falha& f : casos) {
         SCOPED_TRACE(f.nome);
@@ -458,6 +465,30 @@ TEST_F(FiltroTest, CriterionParametersNeverTakeTheNameOfTheListsOwn) {
     EXPECT_EQ(segundo.ParametersValues[1].nome, QStringLiteral("FAMILIA"));
 }
 
+TEST_F(FiltroTest, AListLeftClosedByAFailedOpenStillOffersItsColumns) {
+    // What a filtered statement that failed to open leaves: a closed query, and an ordering the
+    // list cannot run.
+    main->close();
+    TF_FiltroGlobal dlg;
+    dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);
+    dlg.setOrdenacao(QStringLiteral("\"NAO_EXISTE\""));
+    script.modal([&](QWidget&) {
+        EXPECT_EQ(dlg.ListFieldWhere->count(), 4);
+        EXPECT_EQ(dlg.ListFieldOrder->count(), 4);
+        EXPECT_EQ(dlg.ListFieldOrderSelect->count(), 0);
+        // The columns keep their types: a date column still reads dates.
+        press(dlg, {D, "SpeedButton3"});
+        press(dlg, {C, "SpeedButton14"});
+        dlg.B_OK->click();
+        return 0;
+    });
+    script.input(v("31/02/2024"));
+    script.input(v("11"));
+    const QString sql = dlg.Filtro(*main, false);
+    EXPECT_EQ(errorTexts(), QStringList{kDataInvalida});
+    EXPECT_EQ(codigos(sql, dlg.ParametersValues), std::vector<int>{10});
+}
+
 TEST_F(FiltroTest, OrderingPageMovesColumnsAndOrdersTheList) {
     TF_FiltroGlobal dlg;
     dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);
@@ -477,6 +508,13 @@ TEST_F(FiltroTest, OrderingPageMovesColumnsAndOrdersTheList) {
         dlg.PageControl1->setCurrentWidget(dlg.TabSheet2);
         dlg.B_adiciona->click();  // nothing selected: nothing moves
         EXPECT_EQ(dlg.ListFieldOrderSelect->count(), 1);
+
+        // Enter in the chosen list does not move the column selected in the other one.
+        dlg.ListFieldOrder->setCurrentRow(0);
+        dlg.ListFieldOrderSelect->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(dlg.ListFieldOrderSelect, &enter);
+        EXPECT_EQ(itens(dlg.ListFieldOrderSelect), QStringList{"NOME"});
 
         dlg.ListFieldOrderSelect->setCurrentRow(0);
         dlg.B_Remove->click();

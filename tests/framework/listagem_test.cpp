@@ -3,7 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "UiTestSupport.h"
@@ -195,6 +199,53 @@ TEST_F(ListagemTest, AlignmentsComeFromTheGridOrFromTheFieldsKind) {
     }
 }
 
+TEST_F(ListagemTest, EachKindOfListOfTheSecondGenerationPrintsItsColumnsAndAlignsThemItsWay) {
+    // A number, a hidden text, a date and a column over no field of the query.
+    grid->setColumns({{QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Número"), 80},
+                      {QStringLiteral("MARCA"), QStringLiteral("Marca"), 80},
+                      {QStringLiteral("PREVISAO_ENTREGA"), QStringLiteral("Previsão"), 80},
+                      {QStringLiteral("NAO_EXISTE"), QStringLiteral("Outro"), 80}});
+    grid->setColumnVisible(1, false);
+
+    struct Case {
+        const char* kind;
+        std::function<void(TF_Listagem5&)> build;
+        std::vector<QString> fields;
+        std::vector<Align> aligns;
+    };
+    const Case cases[] = {
+        {"ordinary grid",
+         [&](TF_Listagem5& r) { r.CriaRelatorio(*grid); },
+         {"NUMERO_SOLICITACAO", "MARCA", "PREVISAO_ENTREGA", "NAO_EXISTE"},
+         {Align::Right, Align::Left, Align::Left, Align::Left}},
+        {"table view",
+         [&](TF_Listagem5& r) { r.CriaRelatorio(TF_Listagem5::TableView{*grid}); },
+         {"NUMERO_SOLICITACAO", "MARCA", "PREVISAO_ENTREGA", "NAO_EXISTE"},
+         {Align::Right, Align::Right, Align::Right, Align::Left}},
+        {"banded table view",
+         [&](TF_Listagem5& r) { r.CriaRelatorio(TF_Listagem5::BandedTableView{*grid}); },
+         {"NUMERO_SOLICITACAO", "PREVISAO_ENTREGA", "NAO_EXISTE"},
+         {Align::Right, Align::Right, Align::Left}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TF_Listagem5 rel;
+        c.build(rel);
+        EXPECT_EQ(rel.dataSet(), query.get());
+        const auto titles = elements(rel.report(), BandKind::ColumnHeader);
+        const auto fields = elements(rel.report(), BandKind::Detail);
+        ASSERT_EQ(fields.size(), c.fields.size());
+        ASSERT_EQ(titles.size(), c.fields.size());
+        for (size_t i = 0; i < c.fields.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(fields[i]->field, c.fields[i]);
+            EXPECT_EQ(fields[i]->left, 1 + 90 * static_cast<double>(i));
+            EXPECT_EQ(titles[i]->alignment, c.aligns[i]);
+            EXPECT_EQ(fields[i]->alignment, c.aligns[i]);
+        }
+    }
+}
+
 TEST_F(ListagemTest, WithoutADataSetTheReportHasNoColumns) {
     columns({100, 200});
     source->setDataSet(nullptr);
@@ -220,9 +271,42 @@ TEST_F(ListagemTest, AnEmptyDataSetPrintsNothingInTheFirstGenerationAndTheFrameI
     TF_Listagem5 rel5;
     rel5.CriaRelatorio(*grid);
     EXPECT_EQ(rel5.layOut().pageCount(), 1);
-    EXPECT_EQ(rel5.titulo(), QStringLiteral("Visualização"));
+    // Its preview keeps its own caption whatever title the pages print.
+    rel5.setTitulo(QStringLiteral("Listagem Solicitação de Compra"));
+    EXPECT_EQ(rel5.report().title, QStringLiteral("Visualização"));
+    EXPECT_EQ(rel5.titulo(), QStringLiteral("Listagem Solicitação de Compra"));
+    EXPECT_EQ(rel.report().title, QString());
     EXPECT_EQ(rel5.elemento(QStringLiteral("QRLabel4")).text,
               QStringLiteral(" DUDEV - Sistemas Corporativos"));
+}
+
+TEST_F(ListagemTest, EveryFooterTextOfBothGenerationsFitsItsBox) {
+    columns({100});
+    // Text is laid out for a device of 96 dots per inch: one report pixel per dot.
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(static_cast<int>(std::lround(96 / 0.0254)));
+    device.setDotsPerMeterY(static_cast<int>(std::lround(96 / 0.0254)));
+    TF_Listagem rel;
+    TF_Listagem5 rel5;
+    for (TF_Relatorio_Default* r :
+         {static_cast<TF_Relatorio_Default*>(&rel), static_cast<TF_Relatorio_Default*>(&rel5)}) {
+        r->setFonteLogotipo([] { return std::optional<QImage>(); });
+        if (r == &rel)
+            rel.CriaRelatorio(*grid);
+        else
+            rel5.CriaRelatorio(*grid);
+        const report::Layout layout = r->layOut();
+        ASSERT_GT(layout.pageCount(), 0);
+        int texts = 0;
+        for (const report::Item& item : layout.pages[0].items) {
+            if (item.band != BandKind::PageFooter || item.kind != report::Item::Kind::Text) continue;
+            ++texts;
+            const QFontMetricsF metrics(layout.fonts.at(static_cast<size_t>(item.font)), &device);
+            EXPECT_LE(metrics.horizontalAdvance(item.text), item.rect.width() + 0.5)
+                << (r == &rel ? "first" : "second") << " generation: " << item.text.toStdString();
+        }
+        EXPECT_EQ(texts, 5);  // the system's name, "Emissão:", the moment, "Página:", the number
+    }
 }
 
 // Image items on the first page's header.

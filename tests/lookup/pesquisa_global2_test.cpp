@@ -300,19 +300,42 @@ TEST_F(PesquisaGlobal2Test, TheSearchWordAndLetterCaseSurviveToTheNextUseUnappli
     EXPECT_EQ(f.Open(QString::fromUtf8(kEmployees), 2, 1, 1, pgWordSearch).toLongLong(), 101);
 }
 
-TEST_F(PesquisaGlobal2Test, DefaultsOutsideTheListsLeaveThemEmptyAndTheSearchDoesNothing) {
+// A default outside its list leaves that list without a choice. A search then has no condition to
+// build: the person is told, the list keeps its statement and rows and the dialog stays open; once
+// both lists have a choice the search works.
+TEST_F(PesquisaGlobal2Test, DefaultsOutsideTheListsLeaveThemEmptyAndASearchAsksForAChoice) {
+    struct Case {
+        int defaultField;
+        int defaultOperator;
+        int columnIndex;  // what the lists show, 0-based; -1: no choice
+        int operatorIndex;
+    };
+    const std::vector<Case> cases = {{3, 10, -1, -1}, {0, 1, -1, 0}, {2, 0, 1, -1}};
     TF_PesquisaGlobal2 f;
-    script.modal([&](QWidget& w) {
-        EXPECT_TRUE(uitest::showActive(w));
-        EXPECT_EQ(f.ComboBox1->currentIndex(), -1);
-        EXPECT_EQ(f.ComboBox2->currentIndex(), -1);
-        const QStringList before = f.Query->sql();
-        QTest::mouseClick(f.B_Pesquisa, Qt::LeftButton);
-        EXPECT_EQ(f.Query->sql(), before);
-        return 0;
-    });
-    f.Open(QString::fromUtf8(kEmployees), 2, 3, 10, pgWordSearch);
-    EXPECT_TRUE(errorTexts().isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.defaultField << "/" << c.defaultOperator);
+        const qsizetype errorsBefore = errorTexts().size();
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            EXPECT_EQ(f.ComboBox1->currentIndex(), c.columnIndex);
+            EXPECT_EQ(f.ComboBox2->currentIndex(), c.operatorIndex);
+            const QStringList before = f.Query->sql();
+            f.Word_Search->setText(QStringLiteral("souza"));
+            QTest::mouseClick(f.B_Pesquisa, Qt::LeftButton);
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(f.Query->sql(), before);
+            EXPECT_EQ(columnTexts(*f.Query, 0).size(), 3);
+            EXPECT_EQ(errorTexts().mid(errorsBefore),
+                      QStringList{QStringLiteral("Escolha a coluna e o operador da pesquisa.")});
+
+            f.ComboBox1->setCurrentIndex(0);
+            f.ComboBox2->setCurrentIndex(0);
+            QTest::mouseClick(f.B_Pesquisa, Qt::LeftButton);
+            EXPECT_EQ(columnTexts(*f.Query, 0), QStringList{"BRUNO SOUZA"});
+            return 0;
+        });
+        f.Open(QString::fromUtf8(kEmployees), 2, c.defaultField, c.defaultOperator, pgWordSearch);
+    }
 }
 
 // Errors of the caller's statement end the lookup and reach the caller; the query is closed.

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "UiTestSupport.h"
+#include "PesquisaTestSupport.h"
 #include "lookup/TF_PesquisaGlobal5.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DbGrid.h"
@@ -21,6 +21,7 @@
 namespace {
 
 using lookup::TF_PesquisaGlobal5;
+using lookuptest::press;
 
 const QString kMaterials = QStringLiteral(
     "SELECT CODIGO_MATERIAL \"Código\", NOME \"Descrição\" FROM DUDEV_MAT.MATERIAL ORDER BY CODIGO_MATERIAL");
@@ -36,13 +37,6 @@ class PesquisaGlobal5Test : public uitest::UiTest {
         UiTest::TearDown();
     }
 
-    // Sends a key to the control that has the focus, as the keyboard would.
-    static void press(Qt::Key key) {
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        QTest::keyClick(focused, key);
-    }
-
     // The codes of the rows the dialog shows, in order.
     std::vector<qint64> shownCodes() const {
         std::vector<qint64> codes;
@@ -51,12 +45,6 @@ class PesquisaGlobal5Test : public uitest::UiTest {
         for (q.first(); !q.eof(); q.next()) codes.push_back(q.field(0).asInteger());
         q.setRecNo(keep);
         return codes;
-    }
-
-    void clickTitle(int column) {
-        QHeaderView* titles = dialog->DBGrid1->horizontalHeader();
-        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
-                          QPoint(titles->sectionViewportPosition(column) + 5, titles->height() / 2));
     }
 
     std::unique_ptr<TF_PesquisaGlobal5> dialog;
@@ -182,9 +170,9 @@ TEST_F(PesquisaGlobal5Test, OrderFieldOrdersTheFirstListAndATitleClickReordersKe
         dialog->B_Localiza->click();
         EXPECT_EQ(shownCodes(), (std::vector<qint64>{31, 10, 11, 30, 12, 20}));
 
-        clickTitle(0);
+        lookuptest::clickTitle(*dialog->DBGrid1, 0);
         EXPECT_EQ(shownCodes(), (std::vector<qint64>{10, 11, 12, 20, 30, 31}));
-        clickTitle(0);  // always ascending
+        lookuptest::clickTitle(*dialog->DBGrid1, 0);  // always ascending
         EXPECT_EQ(shownCodes(), (std::vector<qint64>{10, 11, 12, 20, 30, 31}));
         return QDialog::Rejected;
     });
@@ -210,7 +198,7 @@ TEST_F(PesquisaGlobal5Test, TheRowIdentifierIsNeitherSearchableNorShown) {
         // The grid shows every row, not only those the search read to count them.
         EXPECT_EQ(dialog->DBGrid1->model()->rowCount(), 7);
         hiddenAfterEveryOpening();
-        clickTitle(2);
+        lookuptest::clickTitle(*dialog->DBGrid1, 2);
         hiddenAfterEveryOpening();
         return QDialog::Rejected;
     });

@@ -364,7 +364,14 @@ void Query::open() {
         const QString base = QString::fromStdString(stmt->columnName(i));
         QString name = base;
         for (int k = 1; findField(name); ++k) name = base + QLatin1Char('_') + QString::number(k);
-        fields_.push_back(std::make_unique<Field>(*this, i, name, FieldType::String));
+        // A declared column has its type from the start, even when the list is empty or its
+        // first values are null; an expression learns it from its first value.
+        const server::ValueType declared = stmt->declaredType(i);
+        fields_.push_back(std::make_unique<Field>(*this, i, name, fieldTypeOf(declared)));
+        if (declared != server::ValueType::Null) {
+            d->typeKnown[static_cast<std::size_t>(i)] = 1;
+            --d->typesPending;
+        }
     }
     d->cursor = std::move(stmt);
     d->connection = &conn;

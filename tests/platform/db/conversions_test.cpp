@@ -115,6 +115,23 @@ TEST_F(ConversionsTest, ValuesReadAsTextNumbersAndDates) {
     EXPECT_EQ(bytes.dataType(), db::FieldType::Blob);
 }
 
+TEST_F(ConversionsTest, TableColumnsHaveTheirTypeEvenWithoutRowsAndExpressionsLearnItFromAValue) {
+    // No row matches: the declared columns still know what they hold, so a filter on an empty
+    // list converts a typed date or number as a date or number.
+    q.setSql(lines({"SELECT QUANTIDADE, DATA, MARCA, NUMERO_SOLICITACAO, NVL(MARCA, 'x') EXPR",
+                    " FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE 1 = 0"}));
+    q.open();
+    EXPECT_EQ(q.fieldByName("QUANTIDADE").dataType(), db::FieldType::Float);
+    EXPECT_EQ(q.fieldByName("DATA").dataType(), db::FieldType::DateTime);
+    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::String);
+    EXPECT_EQ(q.fieldByName("NUMERO_SOLICITACAO").dataType(), db::FieldType::Float);
+    EXPECT_EQ(q.fieldByName("EXPR").dataType(), db::FieldType::String);
+    q.close();
+    q.setSql(lines({"SELECT 2 * 3 N FROM DUAL"}));
+    q.open();
+    EXPECT_EQ(q.fieldByName("N").dataType(), db::FieldType::Float);
+}
+
 TEST_F(ConversionsTest, AssignmentsConvertToTheFieldsType) {
     q.setSql(lines({"SELECT QUANTIDADE, DATA, MARCA, CODIGO_UNIDADE_MEDIDA FROM DUDEV_MAT.SOLICITACAO_COMPRA",
                     " WHERE NUMERO_SOLICITACAO = 1"}));
