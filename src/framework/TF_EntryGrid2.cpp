@@ -306,7 +306,11 @@ std::unique_ptr<TF_Relatorio_Default> TF_EntryGrid2::CriaListagem() {
         listing = std::move(first);
     } else if (cxGridTV || cxGridBandTV) {
         auto second = std::make_unique<TF_Listagem5>();
-        second->CriaRelatorio(cxGridTV ? *cxGridTV : *cxGridBandTV);
+        // A table view prints every column; a banded view only the ones it shows.
+        if (cxGridTV)
+            second->CriaRelatorio(TF_Listagem5::TableView{*cxGridTV});
+        else
+            second->CriaRelatorio(TF_Listagem5::BandedTableView{*cxGridBandTV});
         listing = std::move(second);
     } else {
         return nullptr;
@@ -338,6 +342,11 @@ void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica) {
     if (!isPlainIdentifier(pChaveUnica) || !MainTable->findField(pChaveUnica))
         throw db::DatabaseError("Field '" + pChaveUnica.toStdString() + "' not found");
     const db::Field& key = MainTable->fieldByName(pChaveUnica);
+    // The reload goes through the cache, and applying it writes every pending row with the
+    // harmless statement: changes of the person not yet saved would be reported as saved and lost.
+    if (MainTable->state() == db::DataSetState::Edit || MainTable->state() == db::DataSetState::Insert ||
+        MainTable->updatesPending())
+        throw db::DatabaseError("The list has changes not yet saved; the row cannot be reloaded");
 
     // Whatever happens below, the update object leaves with the statement it came with.
     const QStringList keptModify = update->modifySql;
@@ -369,10 +378,17 @@ void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica) {
     // The row is written back through the cache so that it ends up unmodified; the statement that
     // carries it touches DUAL alone, never the module's data.
     update->modifySql = QStringList{QStringLiteral("UPDATE DUAL SET DUMMY = DUMMY")};
-    MainTable->edit();
-    const int count = std::min(MainTable->fieldCount(), fresh.fieldCount());
-    for (int i = 0; i < count; ++i) MainTable->field(i).setValue(fresh.field(i).value());
-    MainTable->applyUpdates();
+    try {
+        MainTable->edit();
+        const int count = std::min(MainTable->fieldCount(), fresh.fieldCount());
+        for (int i = 0; i < count; ++i) MainTable->field(i).setValue(fresh.field(i).value());
+        MainTable->applyUpdates();
+    } catch (...) {
+        // Nothing was pending before: undoing every change leaves the row as the list showed it,
+        // and no fresh value waits to go out later through the list's own modify statement.
+        MainTable->cancelUpdates();
+        throw;
+    }
     MainTable->commitUpdates();
 }
 

@@ -132,7 +132,8 @@ class TF_EntryGrid2 : public QWidget {
     // Reloads the current row of MainTable (cached updates with an update object) from the
     // database: `pChaveUnica` names the column that identifies a row. The fresh values go through
     // the cache with a modify statement that changes no data of the module, so the row ends up
-    // unmodified and showing what the database holds. A key that is gone leaves the row as it was.
+    // unmodified and showing what the database holds. A key that is gone leaves the row as it was;
+    // a list with changes not yet saved is refused, and any failure leaves the row as it was.
     void AtualizaValueFields(const QString& pChaveUnica);
 
     // A title click of `grid` on `column`: orders the grid's query by that column, ascending and

@@ -2,6 +2,8 @@
 // transaction of their own, the question on closing with unsaved changes, refused and failing
 // saves, the read-only lock for users who may not change records, and the menus' languages.
 
+#include <sqlite3.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QFormLayout>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -353,6 +356,56 @@ TEST_F(DetailGridTest, ClosingWithYesSavesAndAValueChangedBackAsksNothing) {
     window->AlteraRegistro(query);
     EXPECT_TRUE(script.messages().empty());
     EXPECT_EQ(query.state(), DataSetState::Browse);
+}
+
+// Yes on closing runs the save; when the database refuses it the error is shown and the window
+// stays open with what was typed, still in the transaction-free state it started in.
+TEST_F(DetailGridTest, ClosingWithYesWhoseSaveFailsKeepsTheWindowOpen) {
+    const int rowsBefore = query.recordCount();
+    script.modal([&](QWidget& w) {
+        uitest::showActive(w);
+        waitActive(w);
+        typeInto(window->Codigo, QStringLiteral("500"));  // taken
+        typeInto(window->Descricao, QStringLiteral("DUPLICADO"));
+        script.answer(Answer::Yes);
+        QTest::keyClick(window->Descricao, Qt::Key_Escape);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(errorTexts().size(), 1);
+        EXPECT_FALSE(inTransaction());
+        EXPECT_EQ(window->Descricao->text(), "DUPLICADO");
+        EXPECT_EQ(current("CODIGO_OBJETO_CUSTO"), "500");
+        script.answer(Answer::No);
+        QTest::keyClick(window->Descricao, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+        return 0;
+    });
+    window->NovoRegistro(query);
+    EXPECT_EQ(stored(500), "MANUTENCAO ELETRICA");
+    EXPECT_EQ(query.recordCount(), rowsBefore);
+    EXPECT_FALSE(query.updatesPending());
+    EXPECT_TRUE(commits.empty());
+}
+
+// The rights are read before anything else: when the server cannot tell them, neither operation
+// starts a record or shows the window.
+TEST_F(DetailGridTest, AFailingPermissionQueryShowsNoWindow) {
+    ASSERT_TRUE(locate(503));
+    // The permission routines read a table that is no longer there.
+    ASSERT_EQ(sqlite3_exec(host->raw(), "ALTER TABLE DUDEV__USUARIO RENAME TO DUDEV__USUARIO_FORA", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const std::vector<std::pair<const char*, void (framework::TF_DetailGrid2::*)(db::Query&)>> operations = {
+        {"NovoRegistro", &framework::TF_DetailGrid2::NovoRegistro},
+        {"AlteraRegistro", &framework::TF_DetailGrid2::AlteraRegistro}};
+    const int rowsBefore = query.recordCount();
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW((window.get()->*operation)(query), db::DatabaseError);
+        EXPECT_TRUE(script.modalWindows().empty());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(query.state(), DataSetState::Browse);
+        EXPECT_EQ(query.recordCount(), rowsBefore);
+    }
 }
 
 // A save refused by the list's rule, from either button: the message, the record still being

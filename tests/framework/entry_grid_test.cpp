@@ -436,13 +436,40 @@ TEST_F(EntryGridTest, AtualizaValueFieldsRestoresTheModifyStatementWhenItFails) 
     moveTo(query, 5);
     const QString before = query.fieldByName(QStringLiteral("MARCA")).asString();
 
-    // Putting the row in edit mode is refused: the statement swap is undone.
-    query.beforeEdit = [](db::Query&) { throw db::DatabaseError("registro bloqueado"); };
+    // Each step that can fail: the statement swap is undone and the row is left as the list
+    // showed it, with no fresh value waiting in the cache for the list's own modify statement.
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+    };
+    const std::vector<Case> cases = {
+        {"edit refused",
+         [this] { query.beforeEdit = [](db::Query&) { throw db::DatabaseError("bloqueado"); }; }},
+        {"post refused",
+         [this] { query.beforePost = [](db::Query&) { throw db::DatabaseError("recusado"); }; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.refuse();
+        EXPECT_THROW(w.AtualizaValueFields(QStringLiteral("NUMERO_SOLICITACAO")), db::DatabaseError);
+        query.beforeEdit = nullptr;
+        query.beforePost = nullptr;
+        EXPECT_EQ(update.modifySql, modify);
+        EXPECT_EQ(query.fieldByName(QStringLiteral("MARCA")).asString(), before);
+        EXPECT_EQ(query.state(), db::DataSetState::Browse);
+        EXPECT_FALSE(query.updatesPending());
+    }
+
+    // A change of the person's not yet saved would go out with the harmless statement and be
+    // forgotten: the reload is refused and the change stays pending.
+    query.edit();
+    query.fieldByName(QStringLiteral("MARCA")).setAsString(QStringLiteral("DIGITADA"));
+    query.post();
     EXPECT_THROW(w.AtualizaValueFields(QStringLiteral("NUMERO_SOLICITACAO")), db::DatabaseError);
+    EXPECT_TRUE(query.updatesPending());
+    EXPECT_EQ(query.fieldByName(QStringLiteral("MARCA")).asString(), QStringLiteral("DIGITADA"));
     EXPECT_EQ(update.modifySql, modify);
-    EXPECT_EQ(query.fieldByName(QStringLiteral("MARCA")).asString(), before);
-    EXPECT_EQ(query.state(), db::DataSetState::Browse);
-    query.beforeEdit = nullptr;
+    query.cancelUpdates();
 
     // A key column that is not one of the list's fields never reaches the statement.
     EXPECT_THROW(w.AtualizaValueFields(QStringLiteral("NUMERO_SOLICITACAO = 5 OR 1")), db::DatabaseError);
