@@ -1,9 +1,15 @@
 #include "platform/ui/DbGrid.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <set>
@@ -80,6 +86,7 @@ void GridModel::reset() {
     db::Query* q = dataSet();
     shown_ = q && q->active() ? q->fetchedCount() : 0;
     nextChunk_ = chunk_;
+    pageRead_ = false;
     endResetModel();
 }
 
@@ -224,8 +231,14 @@ void GridModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !q || !q->active()) return;
     // Called from the view's layout code: a failing cursor must not unwind through it.
     if (shown_ >= q->fetchedCount()) {
-        guard([&] { q->fetchMore(nextChunk_); });
-        nextChunk_ = std::min(nextChunk_ * 2, std::max(chunk_, maxFetchChunk));
+        const bool page = !pageRead_ && pageRows_ > shown_ && pageRows_ < shown_ + nextChunk_;
+        pageRead_ = true;
+        if (page) {
+            guard([&] { q->fetchMore(pageRows_ - shown_); });
+        } else {
+            guard([&] { q->fetchMore(nextChunk_); });
+            nextChunk_ = std::min(nextChunk_ * 2, std::max(chunk_, maxFetchChunk));
+        }
     }
     syncRows();
 }
@@ -240,16 +253,70 @@ QVariant CellInfo::value(const QString& fieldName) const {
 }
 
 // Draws each cell with the text colour the grid's hook chooses (the old grids' cell-drawing event).
+// A text cell is drawn here with one data read and one text run: the style's item drawing lays the
+// text out three times (size, elision, drawing) and asks the model for every role, which made it
+// most of the cost of showing a page. Check boxes and cells being edited keep the style's drawing.
 class GridDelegate : public QStyledItemDelegate {
   public:
     explicit GridDelegate(DbGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        // The table view sizes cells as if it drew no lines; the grid's own lines take the last
+        // pixel column and row of each cell, as the view's would.
+        const QRect cell = grid_->gridLines_ ? option.rect.adjusted(0, 0, -1, -1) : option.rect;
+        const std::vector<GridColumn>& own = grid_->model_->columns();
+        const bool check = index.column() < static_cast<int>(own.size()) &&
+                           own[static_cast<std::size_t>(index.column())].isCheckBox();
+        if (check || option.state.testFlag(QStyle::State_Editing) || option.direction != Qt::LeftToRight) {
+            QStyleOptionViewItem inset = option;
+            inset.rect = cell;
+            QStyledItemDelegate::paint(painter, inset, index);
+            return;
+        }
+        QPalette::ColorGroup group = QPalette::Disabled;
+        if (option.state.testFlag(QStyle::State_Enabled))
+            group = option.state.testFlag(QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        if (selected) painter->fillRect(cell, option.palette.brush(group, QPalette::Highlight));
+
+        const QString text = grid_->model_->data(index, Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            QColor pen = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+            const QColor hooked = cellColor(index, selected);
+            if (hooked.isValid()) pen = hooked;
+            const auto align = grid_->model_->data(index, Qt::TextAlignmentRole).value<Qt::Alignment>();
+            drawText(painter, option, cell, text, pen, align);
+        }
+
+        if (option.state.testFlag(QStyle::State_HasFocus)) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = cell;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (!grid_->colorHook_) return;
+        const QColor color = cellColor(index, option->state.testFlag(QStyle::State_Selected));
+        if (!color.isValid()) return;
+        option->palette.setColor(QPalette::Text, color);
+        option->palette.setColor(QPalette::HighlightedText, color);
+    }
+
+  private:
+    // The hook's colour for a cell; invalid when there is no hook or it keeps the grid's own.
+    QColor cellColor(const QModelIndex& index, bool selected) const {
+        if (!grid_->colorHook_) return {};
         const db::Query* q = grid_->dataSet();
-        if (!q || !q->active()) return;
+        if (!q || !q->active()) return {};
         const std::vector<GridColumn>& own = grid_->model_->columns();
         GridColumn synthesized;
         CellInfo cell;
@@ -263,33 +330,143 @@ class GridDelegate : public QStyledItemDelegate {
             cell.gridColumn = &synthesized;
         }
         cell.query = q;
-        cell.selected = option->state.testFlag(QStyle::State_Selected);
+        cell.selected = selected;
         cell.focused = grid_->hasFocus();
         cell.current = index.row() == q->recNo() - 1;
-        QColor color;
         try {
-            color = grid_->colorHook_(cell);
+            return grid_->colorHook_(cell);
         } catch (...) {
             // Painting goes on with the grid's own colour: a message box raised from inside a
             // paint event would only trigger more painting.
-            return;
+            return {};
         }
-        if (!color.isValid()) return;
-        option->palette.setColor(QPalette::Text, color);
-        option->palette.setColor(QPalette::HighlightedText, color);
+    }
+
+    // One line of text in the cell, inset as the style insets item text, elided only when it is
+    // wider than the cell.
+    void drawText(QPainter* painter, const QStyleOptionViewItem& option, const QRect& cell,
+                  const QString& text, const QColor& pen, Qt::Alignment align) const {
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = cell.adjusted(margin, 0, -margin, 0);
+        if (area.width() <= 0) return;
+        // Fractional advances place right-aligned text where the style's own layout places it.
+        const QFontMetricsF metrics(option.fontMetrics);
+        const qreal room = area.width();
+
+        QString shown = text;
+        qreal width = -1;
+        if (!surelyFits(text, metrics, room)) {
+            width = advance(text, metrics, option.font);
+            if (width > room) {
+                shown = metrics.elidedText(text, option.textElideMode, room);
+                width = advance(shown, metrics, option.font);
+            }
+        }
+        qreal x = area.left();
+        if (align & (Qt::AlignRight | Qt::AlignHCenter)) {
+            if (width < 0) width = advance(shown, metrics, option.font);
+            x = align & Qt::AlignRight ? area.right() + 1 - width : area.left() + (room - width) / 2;
+        }
+        // Whole pixels down, as the style's layout rounds the line's place.
+        const QFontMetrics& lines = option.fontMetrics;
+        int y = area.top() + (area.height() - lines.height()) / 2;
+        if (align & Qt::AlignTop) y = area.top();
+        if (align & Qt::AlignBottom) y = area.bottom() + 1 - lines.height();
+
+        const QPen oldPen = painter->pen();
+        const QFont oldFont = painter->font();
+        const bool fontDiffers = oldFont != option.font;
+        if (fontDiffers) painter->setFont(option.font);
+        painter->setPen(pen);
+        painter->drawText(QPointF(x, y + lines.ascent()), shown);
+        painter->setPen(oldPen);
+        if (fontDiffers) painter->setFont(oldFont);
+    }
+
+    // The width of a text in the cells' font. A column repeats its values (codes, dates, flags), and
+    // measuring a text costs as much as drawing it, so the widths are kept while the font stays.
+    qreal advance(const QString& text, const QFontMetricsF& metrics, const QFont& font) const {
+        if (font != widthsFont_ || widths_.size() >= kMaxWidths) {
+            widths_.clear();
+            widthsFont_ = font;
+        }
+        auto known = widths_.constFind(text);
+        if (known != widths_.cend()) return *known;
+        const qreal width = metrics.horizontalAdvance(text);
+        widths_.insert(text, width);
+        return width;
+    }
+
+    // Whether a text fits without being measured: no Latin character is wider than the font's
+    // widest, and most cells (codes, dates, flags) are far narrower than their column. Other
+    // scripts may be drawn from fallback fonts, so they are always measured.
+    static bool surelyFits(const QString& text, const QFontMetricsF& metrics, qreal width) {
+        if (text.size() * metrics.maxWidth() > width) return false;
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x0250; });
+    }
+
+    static constexpr qsizetype kMaxWidths = 4096;
+    DbGrid* grid_;
+    mutable QHash<QString, qreal> widths_;
+    mutable QFont widthsFont_;
+};
+
+// The titles' height is one line of the title font. Qt's own header measures every title whenever
+// the columns change (each reset, each added column), and on a list of fifty columns that was a
+// tenth of the cost of opening it; titles are a single line, so one measure per font and style does.
+class GridHeader : public QHeaderView {
+  public:
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    QSize sizeHint() const override {
+        if (height_ < 0) {
+            ensurePolished();
+            QStyleOptionHeader option;
+            initStyleOption(&option);
+            option.section = 0;
+            option.text = QStringLiteral("Wg");
+            // Qt measures titles in bold, so a highlighted title keeps its height.
+            QFont bold = font();
+            bold.setBold(true);
+            option.fontMetrics = QFontMetrics(bold);
+            if (isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+            height_ = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).height();
+        }
+        return {length(), height_};
+    }
+
+  protected:
+    // A new font or style reaches the titles' viewport before the header itself, and Qt's header
+    // tells the view from there, which asks the height at once: both forget it first.
+    bool event(QEvent* event) override {
+        forgetHeight(event);
+        return QHeaderView::event(event);
+    }
+    bool viewportEvent(QEvent* event) override {
+        forgetHeight(event);
+        return QHeaderView::viewportEvent(event);
     }
 
   private:
-    DbGrid* grid_;
+    void forgetHeight(const QEvent* event) const {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) height_ = -1;
+    }
+
+    mutable int height_ = -1;
 };
 
 // ---------------------------------------------------------------------------------------------
 // DbGrid
 
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)) {
+    setHorizontalHeader(new GridHeader(this));
     setModel(model_);
     setItemDelegate(new GridDelegate(this));
     setWordWrap(false);
+    // The grid's lines are drawn by paintEvent (see paintGridLines), not by the table view.
+    QTableView::setShowGrid(false);
     setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -383,7 +560,103 @@ int DbGrid::columnOfField(const QString& fieldName) const {
 
 int DbGrid::rowHeight() const { return verticalHeader()->defaultSectionSize(); }
 
-void DbGrid::setRowHeight(int pixels) { verticalHeader()->setDefaultSectionSize(std::max(1, pixels)); }
+void DbGrid::setRowHeight(int pixels) {
+    verticalHeader()->setDefaultSectionSize(std::max(1, pixels));
+    updatePageRows();
+}
+
+void DbGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    updatePageRows();
+}
+
+void DbGrid::setShowGrid(bool on) {
+    if (on == gridLines_) return;
+    gridLines_ = on;
+    viewport()->update();
+}
+
+QRect DbGrid::visualRect(const QModelIndex& index) const {
+    const QRect rect = QTableView::visualRect(index);
+    return gridLines_ && rect.isValid() ? rect.adjusted(0, 0, -1, -1) : rect;
+}
+
+int DbGrid::sizeHintForRow(int row) const {
+    const int hint = QTableView::sizeHintForRow(row);
+    return gridLines_ && hint >= 0 ? hint + 1 : hint;
+}
+
+int DbGrid::sizeHintForColumn(int column) const {
+    const int hint = QTableView::sizeHintForColumn(column);
+    return gridLines_ && hint >= 0 ? hint + 1 : hint;
+}
+
+void DbGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (gridLines_) paintGridLines(event->region());
+}
+
+void DbGrid::paintGridLines(const QRegion& region) {
+    // The lines lie where the table view puts its own: on the last pixel row of each row and the
+    // last pixel column of each column (the first one, right to left), within the painted area
+    // and no further than the last row and column. One-pixel rectangles are filled straight into
+    // the image: drawn as lines, each pixel of a line was a span of its own, and on a long list
+    // the lines cost more than the text of the cells.
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* columns = horizontalHeader();
+    if (rows->count() == 0 || columns->count() == 0) return;
+    const bool rightToLeft = isRightToLeft();
+    const int lastY = rows->length() - rows->offset() - 1;
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    QPainter painter(viewport());
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), lastY));
+        if (rightToLeft)
+            dirty.setLeft(std::max(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(std::min(dirty.right(), lastX));
+        if (dirty.isEmpty()) continue;
+        int top = rows->visualIndexAt(dirty.top());
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        if (top < 0) top = 0;
+        if (bottom < 0) bottom = rows->count() - 1;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = rows->logicalIndex(v);
+            if (rows->isSectionHidden(row)) continue;
+            const int y = rows->sectionViewportPosition(row) + rows->sectionSize(row) - 1;
+            painter.fillRect(QRect(dirty.left(), y, dirty.width(), 1), color);
+        }
+        int left = columns->visualIndexAt(dirty.left());
+        int right = columns->visualIndexAt(dirty.right());
+        if (rightToLeft) std::swap(left, right);
+        if (left < 0) left = 0;
+        if (right < 0) right = columns->count() - 1;
+        for (int h = left; h <= right; ++h) {
+            const int column = columns->logicalIndex(h);
+            if (columns->isSectionHidden(column)) continue;
+            int x = columns->sectionViewportPosition(column);
+            if (!rightToLeft) x += columns->sectionSize(column) - 1;
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), color);
+        }
+    }
+}
+
+void DbGrid::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    updatePageRows();
+}
+
+void DbGrid::updatePageRows() {
+    // Before the grid is shown its size is not the one it will have, and code that reads the
+    // first rows to fit its columns must get the whole first chunk. Once shown, a partly shown row
+    // at the bottom counts, and one row more keeps the view from asking again as soon as the first
+    // page arrives.
+    model_->setPageRows(isVisible() ? viewport()->height() / std::max(1, rowHeight()) + 2 : 0);
+}
 
 void DbGrid::setReadOnly(bool on) {
     model_->setReadOnly(on);

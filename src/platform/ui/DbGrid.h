@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,10 @@ class GridModel : public QAbstractTableModel {
     int fetchChunk() const { return chunk_; }
     void setFetchChunk(int rows) { chunk_ = nextChunk_ = rows > 0 ? rows : 1; }
     static constexpr int maxFetchChunk = 65536;
+    // Rows the view shows at once (0 when unknown). When the query opens, the first fetchMore reads
+    // only up to a page, so the list appears after reading what it shows; the chunks come after.
+    int pageRows() const { return pageRows_; }
+    void setPageRows(int rows) { pageRows_ = std::max(0, rows); }
 
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
@@ -95,6 +100,8 @@ class GridModel : public QAbstractTableModel {
     int shown_ = 0;
     int chunk_ = 256;
     int nextChunk_ = 256;
+    int pageRows_ = 0;
+    bool pageRead_ = false;  // the first fetchMore since the query opened has run
     bool readOnly_ = true;
 };
 
@@ -157,6 +164,15 @@ class DbGrid : public QTableView {
     int selectedIndex() const;
     void setSelectedIndex(int column);
 
+    // The lines between cells (on by default). They hide the table view's own switch, which is
+    // always off: the grid draws its lines itself, far more cheaply.
+    bool showGrid() const { return gridLines_; }
+    void setShowGrid(bool on);
+    QRect visualRect(const QModelIndex& index) const override;
+    // Sized to their contents, rows and columns leave room for the lines as well.
+    int sizeHintForRow(int row) const override;
+    int sizeHintForColumn(int column) const override;
+
     void setCellColorHook(CellColorHook hook) { colorHook_ = std::move(hook); }
     const CellColorHook& cellColorHook() const { return colorHook_; }
 
@@ -165,6 +181,9 @@ class DbGrid : public QTableView {
     void titleClicked(int column);
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
@@ -172,10 +191,13 @@ class DbGrid : public QTableView {
     friend class GridDelegate;
     void applyColumns();
     void followDataSet();
+    void updatePageRows();
+    void paintGridLines(const QRegion& region);
 
     GridModel* model_;
     CellColorHook colorHook_;
     bool following_ = false;
+    bool gridLines_ = true;
 };
 
 }  // namespace ui

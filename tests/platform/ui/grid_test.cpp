@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <cstdlib>
 #include <set>
 
 #include "UiTestSupport.h"
@@ -53,8 +55,8 @@ TEST_F(GridTest, AMillionRowsShowTheFirstPageAfterReadingABoundedChunk) {
 
     const int chunk = grid.gridModel()->fetchChunk();
     const int visibleRows = grid.viewport()->height() / grid.rowHeight();
-    EXPECT_GE(grid.model()->rowCount(), visibleRows) << "the first page is filled";
-    EXPECT_LE(q->fetchedCount(), 1 + 2 * chunk) << "and only a chunk or two was read for it";
+    EXPECT_GE(grid.model()->rowCount(), visibleRows + 1) << "the first page is filled, the last row too";
+    EXPECT_LE(q->fetchedCount(), visibleRows + 3) << "and only that page was read for it";
     EXPECT_FALSE(q->allFetched());
     EXPECT_EQ(grid.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_EQ(grid.model()->data(grid.model()->index(0, 1)).toString(), "linha 1");
@@ -70,6 +72,27 @@ TEST_F(GridTest, AMillionRowsShowTheFirstPageAfterReadingABoundedChunk) {
     const int row = q->fetchedCount() - 1;
     EXPECT_EQ(grid.model()->data(grid.model()->index(row, 0)).toString(), QString::number(row + 1));
     EXPECT_EQ(q->recNo(), 1) << "reading ahead does not move the current record";
+
+    // Reopened, the query is read a page at a time again.
+    q->close();
+    q->open();
+    settle();
+    EXPECT_GE(grid.model()->rowCount(), visibleRows + 1);
+    EXPECT_LE(q->fetchedCount(), visibleRows + 3);
+}
+
+TEST_F(GridTest, AGridNotYetShownReadsAWholeChunkWhenAskedForRows) {
+    // Its size is not yet the one it will have: code that reads the first rows to fit the columns
+    // to them gets the whole first chunk, whatever the grid's size was before it was shown.
+    auto q = numbers(1000);
+    ui::DataSource source(q.get());
+    ui::DbGrid grid;
+    grid.setDataSource(&source);
+    grid.resize(300, 60);
+    grid.setRowHeight(20);
+    grid.gridModel()->fetchMore(QModelIndex());
+    EXPECT_EQ(q->fetchedCount(), 1 + grid.gridModel()->fetchChunk());
+    EXPECT_EQ(grid.model()->rowCount(), q->fetchedCount());
 }
 
 TEST_F(GridTest, KeysMovingPastTheRowsReadSoFarReadMore) {
@@ -279,8 +302,135 @@ TEST_F(GridTest, MultipleSelectionKeepsTheRowsThePersonPicked) {
     clickRow(5, Qt::ControlModifier);
     EXPECT_EQ(grid.selectedRows(), (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(q->recNo(), 6) << "the last click is the current record";
+    // Picked rows look selected, each of their cells; the others do not.
+    const QImage picked = grid.grab().toImage();
+    const QColor highlight = grid.palette().color(QPalette::Active, QPalette::Highlight);
+    auto looksSelected = [&](int row, int column) {
+        const QRect cell =
+            grid.visualRect(grid.model()->index(row, column)).translated(grid.viewport()->pos());
+        // Clear of the (right-aligned) numbers; the current cell's focus frame tints it slightly.
+        const QColor c = picked.pixelColor(cell.left() + 4, cell.top() + 4);
+        return std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                   std::abs(c.blue() - highlight.blue()) <=
+               12;
+    };
+    for (int column : {0, 3})
+        for (int row : {1, 3, 5}) EXPECT_TRUE(looksSelected(row, column)) << row << "," << column;
+    EXPECT_FALSE(looksSelected(2, 0));
+    EXPECT_FALSE(looksSelected(4, 3));
+
     clickRow(2, {});
     EXPECT_EQ(grid.selectedRows(), std::vector<int>{2});
+}
+
+TEST_F(GridTest, CellTextIsAlignedAndElidedWithinItsCellAndLinesSeparateTheCells) {
+    auto q = numbers(100);
+    ui::DataSource source(q.get());
+    ui::DbGrid grid;
+    std::vector<ui::GridColumn> columns = numberColumns();
+    columns[1].width = 40;  // "linha 1" and on do not fit
+    columns.push_back(ui::GridColumn{QStringLiteral("NAO_EXISTE"), QStringLiteral("Vazia"), 60});
+    ui::GridColumn centred{QStringLiteral("X"), QStringLiteral("Meio"), 90};
+    centred.alignment = Qt::AlignCenter;
+    columns.push_back(centred);
+    grid.setColumns(columns);
+    grid.setDataSource(&source);
+    grid.resize(400, 200);
+    ASSERT_TRUE(uitest::showActive(grid));
+    settle();
+    q->moveBy(2);  // the current row, drawn selected, is not one of those looked at
+    const QImage image = grid.grab().toImage();
+    uitest::screenshot(grid, QStringLiteral("grid-aligned-elided"));
+    const QColor base = grid.palette().color(QPalette::Base);
+
+    // The ink of a cell's text: the columns of pixels (relative to the cell) that differ from the
+    // background, inside the cell's own rectangle (which leaves out the lines).
+    struct Ink {
+        int left = -1;
+        int right = -1;
+    };
+    auto ink = [&](int row, int column) {
+        const QRect cell =
+            grid.visualRect(grid.model()->index(row, column)).translated(grid.viewport()->pos());
+        Ink found;
+        // (The first pixel row of the first row lies under the titles' edge.)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top() + 1; y <= cell.bottom(); ++y)
+                if (image.pixelColor(x, y) != base) {
+                    if (found.left < 0) found.left = x - cell.left();
+                    found.right = x - cell.left();
+                    break;
+                }
+        return found;
+    };
+    const int numberWidth = grid.columnWidth(0) - 1;
+    for (int row : {0, 5}) {
+        const Ink right = ink(row, 0);
+        ASSERT_GE(right.left, 0) << "row " << row;
+        EXPECT_GT(right.left, numberWidth / 2) << "a right-aligned number keeps to the right";
+        EXPECT_GE(right.right, numberWidth - 6);
+        const Ink centre = ink(row, 3);
+        ASSERT_GE(centre.left, 0);
+        EXPECT_LE(std::abs((centre.left + centre.right) - numberWidth), 4) << "a centred one in the middle";
+        const Ink elided = ink(row, 1);
+        ASSERT_GE(elided.left, 0);
+        EXPECT_LE(elided.left, 4) << "left-aligned text starts at the left";
+        EXPECT_LE(elided.right, grid.columnWidth(1) - 3) << "text wider than its cell is cut short";
+        EXPECT_EQ(ink(row, 2).left, -1) << "and nothing runs into the next cell";
+    }
+
+    // Fitted to its contents, a column is as wide as in a table view drawing its own lines.
+    QTableView reference;
+    reference.setModel(grid.model());
+    reference.horizontalHeader()->hide();
+    reference.verticalHeader()->hide();
+    reference.verticalHeader()->setDefaultSectionSize(grid.rowHeight());
+    reference.resize(grid.size());
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    reference.resizeColumnToContents(1);
+    grid.resizeColumnToContents(1);
+    EXPECT_EQ(grid.columnWidth(1), reference.columnWidth(1));
+    reference.hide();
+    const QImage fitted = grid.grab().toImage();
+
+    // The lines lie on the last pixel row and column of each cell, and go when switched off.
+    const QRect cell = grid.visualRect(grid.model()->index(0, 2)).translated(grid.viewport()->pos());
+    const QColor line = fitted.pixelColor(cell.center().x(), cell.bottom() + 1);
+    EXPECT_NE(line, base);
+    EXPECT_EQ(fitted.pixelColor(cell.right() + 1, cell.center().y()), line);
+    EXPECT_EQ(fitted.pixelColor(cell.center()), base);
+    grid.setShowGrid(false);
+    EXPECT_FALSE(grid.showGrid());
+    const QImage plain = grid.grab().toImage();
+    EXPECT_EQ(plain.pixelColor(cell.center().x(), cell.bottom() + 1), base);
+}
+
+TEST_F(GridTest, TitlesAreOneLineOfTheTitleFontHigh) {
+    auto q = requisitions();
+    ui::DataSource source(q.get());
+    ui::DbGrid grid;
+    grid.setDataSource(&source);
+    grid.resize(500, 200);
+    ASSERT_TRUE(uitest::showActive(grid));
+    const int before = grid.horizontalHeader()->height();
+
+    // The height Qt's own header gives the same titles, measuring each of them.
+    QStandardItemModel titles(1, grid.columnCount());
+    for (int c = 0; c < grid.columnCount(); ++c)
+        titles.setHeaderData(c, Qt::Horizontal, grid.model()->headerData(c, Qt::Horizontal));
+    QHeaderView measured(Qt::Horizontal);
+    measured.setModel(&titles);
+    EXPECT_EQ(grid.horizontalHeader()->height(), measured.sizeHint().height());
+
+    // A larger title font makes the titles higher, as it does Qt's.
+    QFont large = grid.horizontalHeader()->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    grid.horizontalHeader()->setFont(large);
+    measured.setFont(large);
+    settle();
+    EXPECT_GT(grid.horizontalHeader()->height(), before);
+    EXPECT_EQ(grid.horizontalHeader()->height(), measured.sizeHint().height());
 }
 
 TEST_F(GridTest, TheCellHookChoosesEachCellsTextColourFromTheRowsValues) {
