@@ -199,9 +199,8 @@ void TF_PesquisaGlobal5::setSearchStatement(const QStringList& sql, const QStrin
 
 void TF_PesquisaGlobal5::openQuery() {
     Query->open();
-    // The view reads its first rows only when the first column of its last row is on screen; with
-    // that column hidden it would keep to the rows the search itself read, so the first page is
-    // read here.
+    // The first page is read at once rather than when the view next lays itself out, so that what
+    // the search found (one row, several, none) can be judged right away.
     if (ui::GridModel* rows = DBGrid1->gridModel(); rows->canFetchMore(QModelIndex()))
         rows->fetchMore(QModelIndex());
     for (int i = 0; i < DBGrid1->columnCount(); ++i)

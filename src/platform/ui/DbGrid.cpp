@@ -650,6 +650,26 @@ void DbGrid::showEvent(QShowEvent* event) {
     updatePageRows();
 }
 
+void DbGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    // Fetching inserts rows, which lays the view out again: never from inside its layout code.
+    if (fetchCheckQueued_) return;
+    fetchCheckQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fetchCheckQueued_ = false;
+            fetchWhileLastRowShows();
+        },
+        Qt::QueuedConnection);
+}
+
+void DbGrid::fetchWhileLastRowShows() {
+    if (!isVisible() || !model_->canFetchMore(QModelIndex())) return;
+    const int last = model_->rowCount() - 1;
+    if (last < 0 || rowViewportPosition(last) < viewport()->height()) model_->fetchMore(QModelIndex());
+}
+
 void DbGrid::updatePageRows() {
     // Before the grid is shown its size is not the one it will have, and code that reads the
     // first rows to fit its columns must get the whole first chunk. Once shown, a partly shown row

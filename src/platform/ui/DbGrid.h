@@ -184,10 +184,16 @@ class DbGrid : public QTableView {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
   private:
+    // Reads more rows while the last one read is on screen. Qt's own test looks at the last row's
+    // first column, which has no place on screen when that column is hidden, so a grid whose first
+    // column is hidden would stop at the rows already read.
+    void fetchWhileLastRowShows();
+    bool fetchCheckQueued_ = false;
     friend class GridDelegate;
     void applyColumns();
     void followDataSet();

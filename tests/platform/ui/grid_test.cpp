@@ -95,6 +95,25 @@ TEST_F(GridTest, AGridNotYetShownReadsAWholeChunkWhenAskedForRows) {
     EXPECT_EQ(grid.model()->rowCount(), q->fetchedCount());
 }
 
+TEST_F(GridTest, AGridWhoseFirstColumnIsHiddenStillReadsTheRowsItHasRoomFor) {
+    // A short list fits the grid with room to spare: every row must come, whichever column shows.
+    for (const bool firstHidden : {false, true}) {
+        SCOPED_TRACE(firstHidden ? "first column hidden" : "every column shown");
+        auto q = numbers(3);
+        ui::DataSource source(q.get());
+        ui::DbGrid grid;
+        auto columns = numberColumns();
+        columns[0].visible = !firstHidden;
+        grid.setColumns(columns);
+        grid.setDataSource(&source);
+        grid.resize(300, 200);
+        ASSERT_TRUE(uitest::showActive(grid));
+        settle();
+        EXPECT_EQ(grid.model()->rowCount(), 3);
+        EXPECT_TRUE(q->allFetched());
+    }
+}
+
 TEST_F(GridTest, KeysMovingPastTheRowsReadSoFarReadMore) {
     auto q = numbers(3000);
     ui::DataSource source(q.get());
