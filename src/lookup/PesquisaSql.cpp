@@ -1,5 +1,6 @@
 #include "lookup/PesquisaSql.h"
 
+#include <QRegularExpression>
 #include <array>
 
 #include "platform/db/LikePattern.h"
@@ -80,8 +81,9 @@ QString trimBlanks(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QString firstGenerationSearchValue(const QString& word, SearchMode mode) {
-    const QString value = trimBlanks(upperAscii(word));
+QString firstGenerationSearchValue(const QString& word, SearchMode mode, bool literal) {
+    const QString trimmed = trimBlanks(upperAscii(word));
+    const QString value = literal ? db::escapeLike(trimmed) : trimmed;
     switch (mode) {
         case SearchMode::Content:
             return QLatin1Char('%') + value + QLatin1Char('%');
@@ -91,6 +93,21 @@ QString firstGenerationSearchValue(const QString& word, SearchMode mode) {
             return QLatin1Char('%') + value;
     }
     return value;
+}
+
+bool wordSearchIsEscaped(const QString& sql) {
+    static const QRegularExpression any(QStringLiteral(":%1\\b").arg(QLatin1String(kWordSearchParam)),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression escaped(
+        QStringLiteral(":%1\\s+ESCAPE\\s+'\\\\'").arg(QLatin1String(kWordSearchParam)),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto count = [&sql](const QRegularExpression& re) {
+        int n = 0;
+        for (auto it = re.globalMatch(sql); it.hasNext(); it.next()) ++n;
+        return n;
+    };
+    const int uses = count(any);
+    return uses > 0 && count(escaped) == uses;
 }
 
 QString quoteIdentifier(const QString& name) {

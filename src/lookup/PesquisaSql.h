@@ -64,9 +64,14 @@ QString lowerAscii(const QString& text);
 QString trimBlanks(const QString& text);
 
 // The value the first generation binds to :WordSearch: the word in capitals (a to z only),
-// trimmed, with the wildcard "%" where the mode asks for it. The caller's statement owns the LIKE,
-// so a "%" or "_" the person typed keeps its wildcard meaning there.
-QString firstGenerationSearchValue(const QString& word, SearchMode mode);
+// trimmed, with the wildcard "%" where the mode asks for it. The caller's statement owns the LIKE:
+// with `literal` (the statement compares with ESCAPE '\') a "%", "_" or "\" the person typed is
+// escaped and matches only itself; without it they keep their wildcard meaning.
+QString firstGenerationSearchValue(const QString& word, SearchMode mode, bool literal = false);
+
+// Whether every comparison of `sql` with :WordSearch names the escape character "\" ("LIKE
+// :WordSearch ESCAPE '\'"), so that the typed word can be matched literally.
+bool wordSearchIsEscaped(const QString& sql);
 
 // A column name as a quoted identifier (a double quotation mark inside is doubled).
 QString quoteIdentifier(const QString& name);

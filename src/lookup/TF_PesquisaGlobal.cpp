@@ -152,7 +152,8 @@ void TF_PesquisaGlobal::bindSearchValue() {
     if (RadioButton3->isChecked()) mode = SearchMode::EndsWith;
     // Only the value is bound: the word never becomes statement text.
     Query->paramByName(QLatin1String(kWordSearchParam))
-        .setAsString(firstGenerationSearchValue(Word_Search->text(), mode));
+        .setAsString(
+            firstGenerationSearchValue(Word_Search->text(), mode, wordSearchIsEscaped(Query->sqlText())));
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick() {

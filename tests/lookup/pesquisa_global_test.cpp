@@ -22,11 +22,12 @@ using lookuptest::press;
 class PesquisaGlobalTest : public lookuptest::LookupTest {
   protected:
     // The requester lookup of the requisition window.
-    static void requesterLookup(TF_PesquisaGlobal& f) {
+    static void requesterLookup(TF_PesquisaGlobal& f, const char* comparison = "like :wordsearch") {
+        const std::string condition = std::string("Where nome ") + comparison;
         f.Query->setSql(
             dbtest::lines({"SELECT /*PRG #1597*/ nome \"Nome\", codigo_funcionario \"Código\" "
                            "FROM dudev_rh.funcionario",
-                           "Where nome like :wordsearch"}));
+                           condition.c_str()}));
         f.ResultField = 2;
         f.WordSearch = true;
     }
@@ -149,9 +150,10 @@ TEST_F(PesquisaGlobalTest, SearchModesBindTheWordToEveryOccurrenceOfTheParameter
 // The word only ever reaches the database as the parameter's value. The caller's statement owns
 // the LIKE, so a typed "%" keeps its wildcard meaning there; quotes, "--" and ";" are plain text.
 TEST_F(PesquisaGlobalTest, HostileWordsAreOnlyBoundAndFindWhatTheySay) {
-    addEmployees({"O'BRIEN 50% OFF", "A--B;C"});
+    addEmployees({"O'BRIEN 50% OFF", "A--B;C", "A5 0X"});
     TF_PesquisaGlobal f;
-    requesterLookup(f);
+    // A statement that names the escape character: a typed "%" or "_" matches only itself.
+    requesterLookup(f, "like :wordsearch escape '\\'");
     struct Case {
         const char* word;
         QStringList names;
@@ -160,6 +162,7 @@ TEST_F(PesquisaGlobalTest, HostileWordsAreOnlyBoundAndFindWhatTheySay) {
         {"o'brien", {"O'BRIEN 50% OFF"}},
         {"--b;", {"A--B;C"}},
         {"50%", {"O'BRIEN 50% OFF"}},
+        {"5_0", {}},
         {"x' or '1'='1", {}},
         {"'; delete from dudev_rh.funcionario; --", {}},
     };
@@ -177,7 +180,7 @@ TEST_F(PesquisaGlobalTest, HostileWordsAreOnlyBoundAndFindWhatTheySay) {
     });
     f.Open();
     EXPECT_TRUE(errorTexts().isEmpty());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DUDEV_RH.FUNCIONARIO").asInteger(), 5);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DUDEV_RH.FUNCIONARIO").asInteger(), 6);
 }
 
 TEST_F(PesquisaGlobalTest, WithoutWordSearchTheStatementOpensAsWrittenWithTheCallersParameters) {

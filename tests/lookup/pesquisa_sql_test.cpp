@@ -44,6 +44,30 @@ TEST(PesquisaSql, FirstGenerationSearchValues) {
     }
 }
 
+TEST(PesquisaSql, FirstGenerationWordsAreLiteralOnlyWhereTheStatementNamesTheEscape) {
+    struct Case {
+        const char* sql;
+        bool escaped;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT * FROM T WHERE NOME LIKE :WordSearch ESCAPE '\\'", true},
+        {"select * from t where nome like :wordsearch\n  escape   '\\' order by 1", true},
+        {"SELECT * FROM T WHERE NOME LIKE :WordSearch", false},
+        {"SELECT * FROM T WHERE A LIKE :WordSearch ESCAPE '\\' OR B LIKE :WordSearch", false},
+        {"SELECT * FROM T WHERE A LIKE :WordSearch ESCAPE '!'", false},
+        {"SELECT * FROM T WHERE A LIKE :WordSearchX ESCAPE '\\'", false},
+        {"SELECT * FROM T", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(lookup::wordSearchIsEscaped(QString::fromUtf8(c.sql)), c.escaped);
+    }
+    EXPECT_EQ(lookup::firstGenerationSearchValue(QStringLiteral("50%_a\\"), SearchMode::Content, true),
+              QStringLiteral("%50\\%\\_A\\\\%"));
+    EXPECT_EQ(lookup::firstGenerationSearchValue(QStringLiteral("50%"), SearchMode::StartsWith, false),
+              QStringLiteral("50%%"));
+}
+
 TEST(PesquisaSql, ConditionsByOperatorAndLetterCase) {
     struct Case {
         const char* column;
