@@ -4,54 +4,31 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "BenchDatabase.h"
 #include "ListStatement.h"
+#include "StockPanelStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "requisitions/RequisitionStatements.h"
-#include "StockPanelStatement.h"
 #include "server/DemoData.h"
 #include "server/Schema.h"
 #include "server/Session.h"
 
 namespace {
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-    return text;
-}
-
-const std::string& benchDatabase() {
-    static const std::string file = [] {
-        const char* env = std::getenv("SOLICITACAO_BENCH_DB");
-        if (!env || !std::filesystem::exists(env))
-            throw std::runtime_error("SOLICITACAO_BENCH_DB must name a database made by solicitacao-db create");
-        return std::string(env);
-    }();
-    return file;
-}
-
-server::Session& engine() {
-    static auto session = server::Session::open(benchDatabase());
-    return *session;
-}
-
-sqlite3* raw() {
-    static sqlite3* db = [] {
-        sqlite3* d = nullptr;
-        if (sqlite3_open_v2(benchDatabase().c_str(), &d, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the benchmark database");
-        return d;
-    }();
-    return db;
-}
+using bench::benchDatabase;
+using bench::connection;
+using bench::engine;
+using bench::raw;
+using bench::rawList;
+using bench::replaceAll;
 
 std::int64_t envCount(const char* name, std::int64_t fallback) {
     const char* v = std::getenv(name);
@@ -63,12 +40,6 @@ std::int64_t envCount(const char* name, std::int64_t fallback) {
 
 const std::string& oracleList() {
     static const std::string sql = requisitions::plainListStatement().join(QLatin1Char('\n')).toStdString();
-    return sql;
-}
-
-const std::string& rawList() {
-    static const std::string sql = replaceAll(
-        kRawListStatement, "%COLUMNS%", replaceAll(kListColumns, "%DATA%", "substr(S.DATA, 1, 10) || ' 00:00:00'"));
     return sql;
 }
 
@@ -97,11 +68,20 @@ std::int64_t rawListRows(std::int64_t limit) {
     while ((limit < 0 || rows < limit) && sqlite3_step(stmt) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i)); break;
-                case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(stmt, i)); break;
-                case SQLITE_TEXT: benchmark::DoNotOptimize(sqlite3_column_text(stmt, i)); break;
-                case SQLITE_BLOB: benchmark::DoNotOptimize(sqlite3_column_blob(stmt, i)); break;
-                default: break;
+                case SQLITE_INTEGER:
+                    benchmark::DoNotOptimize(sqlite3_column_int64(stmt, i));
+                    break;
+                case SQLITE_FLOAT:
+                    benchmark::DoNotOptimize(sqlite3_column_double(stmt, i));
+                    break;
+                case SQLITE_TEXT:
+                    benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
+                    break;
+                case SQLITE_BLOB:
+                    benchmark::DoNotOptimize(sqlite3_column_blob(stmt, i));
+                    break;
+                default:
+                    break;
             }
         }
         ++rows;
@@ -111,15 +91,6 @@ std::int64_t rawListRows(std::int64_t limit) {
 }
 
 // The same list through the datasets, as the list window opens it.
-db::Connection& connection() {
-    static db::Connection* c = [] {
-        auto* conn = new db::Connection(QStringLiteral("Data_Base"));
-        conn->adoptHandle(engine().handle());
-        return conn;
-    }();
-    return *c;
-}
-
 struct ListQuery {
     db::Query query{connection().alias()};
     explicit ListQuery() {
@@ -182,10 +153,15 @@ void ListRawBytes(benchmark::State& state) {
         while (sqlite3_step(stmt) == SQLITE_ROW)
             for (int i = 0; i < n; ++i) switch (sqlite3_column_type(stmt, i)) {
                     case SQLITE_INTEGER:
-                    case SQLITE_FLOAT: bytes += 8; break;
+                    case SQLITE_FLOAT:
+                        bytes += 8;
+                        break;
                     case SQLITE_TEXT:
-                    case SQLITE_BLOB: bytes += sqlite3_column_bytes(stmt, i); break;
-                    default: break;
+                    case SQLITE_BLOB:
+                        bytes += sqlite3_column_bytes(stmt, i);
+                        break;
+                    default:
+                        break;
                 }
         sqlite3_finalize(stmt);
     }
@@ -258,7 +234,8 @@ void StockPanel_Raw(benchmark::State& state) {
         sqlite3_bind_double(stmt, 6, 0);
         sqlite3_bind_text(stmt, 7, now.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) benchmark::DoNotOptimize(sqlite3_column_double(stmt, i));
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                benchmark::DoNotOptimize(sqlite3_column_double(stmt, i));
     }
     sqlite3_finalize(stmt);
 }
@@ -314,14 +291,15 @@ void BuildDemo_Raw(benchmark::State& state) {
         std::vector<std::string> indexes;
         {
             sqlite3_stmt* list = nullptr;
-            sqlite3_prepare_v2(db,
-                               "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
-                               "AND tbl_name IN ('DUDEV_MAT__SOLICITACAO_COMPRA', 'DUDEV_MAT__MOVIMENTO_ESTOQUE')",
-                               -1, &list, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
+                "AND tbl_name IN ('DUDEV_MAT__SOLICITACAO_COMPRA', 'DUDEV_MAT__MOVIMENTO_ESTOQUE')",
+                -1, &list, nullptr);
             while (sqlite3_step(list) == SQLITE_ROW) {
                 indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
-                const std::string drop =
-                    std::string("DROP INDEX \"") + reinterpret_cast<const char*>(sqlite3_column_text(list, 0)) + "\"";
+                const std::string drop = std::string("DROP INDEX \"") +
+                                         reinterpret_cast<const char*>(sqlite3_column_text(list, 0)) + "\"";
                 sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr);
             }
             sqlite3_finalize(list);

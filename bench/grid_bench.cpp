@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDatabase.h"
 #include "ListStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -31,57 +32,16 @@
 
 namespace {
 
+using bench::benchDatabase;
+using bench::connection;
+using bench::engine;
+using bench::raw;
+using bench::rawList;
+using bench::replaceAll;
+
 // About the size the list window gives its grid.
 constexpr int kGridWidth = 1000;
 constexpr int kGridHeight = 560;
-
-const std::string& benchDatabase() {
-    static const std::string file = [] {
-        const char* env = std::getenv("SOLICITACAO_BENCH_DB");
-        if (!env || !std::filesystem::exists(env))
-            throw std::runtime_error(
-                "SOLICITACAO_BENCH_DB must name a database made by solicitacao-db create");
-        return std::string(env);
-    }();
-    return file;
-}
-
-server::Session& engine() {
-    static auto session = server::Session::open(benchDatabase());
-    return *session;
-}
-
-db::Connection& connection() {
-    static db::Connection* c = [] {
-        auto* conn = new db::Connection(QStringLiteral("Data_Base"));
-        conn->adoptHandle(engine().handle());
-        return conn;
-    }();
-    return *c;
-}
-
-sqlite3* raw() {
-    static sqlite3* db = [] {
-        sqlite3* d = nullptr;
-        if (sqlite3_open_v2(benchDatabase().c_str(), &d, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open the benchmark database");
-        return d;
-    }();
-    return db;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-        text.replace(p, from.size(), to);
-    return text;
-}
-
-const std::string& rawList() {
-    static const std::string sql =
-        replaceAll(kRawListStatement, "%COLUMNS%",
-                   replaceAll(kListColumns, "%DATA%", "substr(S.DATA, 1, 10) || ' 00:00:00'"));
-    return sql;
-}
 
 // The raw side: the list's rows read with the C API, every value of them taken as its own type;
 // `onRow` sees each row after that.
