@@ -406,6 +406,8 @@ void Statement::execute() {
             return;
         }
         case Translation::Kind::Dml: {
+            // Oracle ends a transaction that is not there without complaint; SQLite refuses.
+            if (endsTransaction() && !session_.inTransaction()) return;
             for (sqlite3_stmt* s : steps_) {
                 bindStep(s);
                 int rc;
@@ -421,6 +423,12 @@ void Statement::execute() {
             return;
         }
     }
+}
+
+bool Statement::endsTransaction() const {
+    const auto& steps = translation_->steps;
+    return translation_->kind == Translation::Kind::Dml && steps.size() == 1 &&
+           (steps.front() == "COMMIT" || steps.front() == "ROLLBACK");
 }
 
 void Statement::runBlock() {

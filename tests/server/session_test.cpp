@@ -160,6 +160,24 @@ TEST_F(SessionTest, AFailedStatementInsideATransactionLeavesNothingBehind) {
     EXPECT_EQ(count("dudev_fis.empresa"), 3);
 }
 
+TEST_F(SessionTest, CommitAndRollbackWithoutATransactionSucceed) {
+    for (const char* sql : {"COMMIT", "ROLLBACK", "commit work", "rollback work;"}) {
+        EXPECT_NO_THROW(EXPECT_EQ(session->execute(sql), 0)) << sql;
+        EXPECT_FALSE(session->inTransaction()) << sql;
+    }
+    // Inside a transaction they still end it.
+    session->begin();
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (5, 'Cinco')");
+    session->execute("ROLLBACK");
+    EXPECT_FALSE(session->inTransaction());
+    EXPECT_EQ(count("dudev_fis.empresa"), 2);
+    session->begin();
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (5, 'Cinco')");
+    session->execute("COMMIT");
+    EXPECT_FALSE(session->inTransaction());
+    EXPECT_EQ(count("dudev_fis.empresa"), 3);
+}
+
 TEST_F(SessionTest, ABrokenConstraintReadsAsTheOracleErrorForIt) {
     session->execute("insert into dudev_fis.filial (codigo_empresa, codigo_empresa_filial) values (1, 2)");
     struct Case {
