@@ -432,10 +432,13 @@ bool Statement::endsTransaction() const {
 }
 
 void Statement::runBlock() {
-    // A block is one call for the client: it either does all its work or none of it.
+    // A block is one call for the client: it either does all its work or none of it. Only a block
+    // that writes takes the write lock up front (so it never fails half-way on a busy database);
+    // one that only sets the session's own state or reads must not wait for other writers.
     sqlite3* db = db_;
     const bool ownTransaction = !session_.inTransaction();
-    execSimple(db, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT ENGINE_BLOCK");
+    const char* start = translation_->writesTables ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+    execSimple(db, ownTransaction ? start : "SAVEPOINT ENGINE_BLOCK");
     try {
         for (sqlite3_stmt* s : steps_) {
             bindStep(s);
