@@ -19,6 +19,9 @@ struct RoutineInfo {
     int minArgs;
     int maxArgs;
     bool procedure;
+    // The routine writes tables of the database; one that keeps to the session's own state
+    // (company, national settings) does not, and so never waits for another program's writes.
+    bool writesTables = false;
 };
 std::span<const RoutineInfo> serverRoutines();
 const RoutineInfo* findRoutine(std::string_view upperDottedName);

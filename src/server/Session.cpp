@@ -406,6 +406,8 @@ void Statement::execute() {
             return;
         }
         case Translation::Kind::Dml: {
+            // Oracle ends a transaction that is not there without complaint; SQLite refuses.
+            if (endsTransaction() && !session_.inTransaction()) return;
             for (sqlite3_stmt* s : steps_) {
                 bindStep(s);
                 int rc;
@@ -423,11 +425,20 @@ void Statement::execute() {
     }
 }
 
+bool Statement::endsTransaction() const {
+    const auto& steps = translation_->steps;
+    return translation_->kind == Translation::Kind::Dml && steps.size() == 1 &&
+           (steps.front() == "COMMIT" || steps.front() == "ROLLBACK");
+}
+
 void Statement::runBlock() {
-    // A block is one call for the client: it either does all its work or none of it.
+    // A block is one call for the client: it either does all its work or none of it. Only a block
+    // that writes takes the write lock up front (so it never fails half-way on a busy database);
+    // one that only sets the session's own state or reads must not wait for other writers.
     sqlite3* db = db_;
     const bool ownTransaction = !session_.inTransaction();
-    execSimple(db, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT ENGINE_BLOCK");
+    const char* start = translation_->writesTables ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+    execSimple(db, ownTransaction ? start : "SAVEPOINT ENGINE_BLOCK");
     try {
         for (sqlite3_stmt* s : steps_) {
             bindStep(s);

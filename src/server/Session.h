@@ -90,6 +90,7 @@ class Statement {
     void bindStep(sqlite3_stmt* stmt);
     void runBlock();
     void runSetRole();
+    bool endsTransaction() const;  // COMMIT or ROLLBACK
 
     Session& session_;
     sqlite3* db_ = nullptr;  // the connection the statement runs on

@@ -734,6 +734,7 @@ void translateBlockStatement(std::vector<Node>& stmt, Context& ctx, Translation&
         if (isOp(n, ":=")) refuse("assignment in a block");
     if (first.kind == Tok::Case) refuse("CASE statement in a block");
     if (isDmlVerb(first)) {
+        t.writesTables = true;
         processDml(stmt, ctx);
         addStep(t, stmt, {});
         return;
@@ -775,8 +776,10 @@ void translateBlockStatement(std::vector<Node>& stmt, Context& ctx, Translation&
         if (k) dotted += '.';
         dotted += nameOf(stmt[k]);
     }
-    if (const RoutineInfo* routine = findRoutine(dotted); routine && !routine->procedure)
+    const RoutineInfo* routine = findRoutine(dotted);
+    if (routine && !routine->procedure)
         throw DatabaseError("PLS-00221: '" + dotted + "' is not a procedure or is undefined", 6550);
+    if (routine && routine->writesTables) t.writesTables = true;
     Node args = withArgs ? std::move(stmt[c]) : emptyGroup();
     args.lead.clear();
     processExpressions(args.kids, ctx);

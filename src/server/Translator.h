@@ -26,6 +26,9 @@ struct Translation {
     // The exact texts of the quoted identifiers of the statement (without quotes). A result column
     // whose name is one of them keeps its case; every other name is reported in upper case.
     std::vector<std::string> quotedIdentifiers;
+    // Block only: some step writes a table (DML or a routine that writes). A block that writes
+    // none runs without the database's write lock.
+    bool writesTables = false;
     // SetRole only. The password is never placed in an error message.
     std::string roleName;
     bool roleHasPassword = false;

@@ -160,6 +160,24 @@ TEST_F(SessionTest, AFailedStatementInsideATransactionLeavesNothingBehind) {
     EXPECT_EQ(count("dudev_fis.empresa"), 3);
 }
 
+TEST_F(SessionTest, CommitAndRollbackWithoutATransactionSucceed) {
+    for (const char* sql : {"COMMIT", "ROLLBACK", "commit work", "rollback work;"}) {
+        EXPECT_NO_THROW(EXPECT_EQ(session->execute(sql), 0)) << sql;
+        EXPECT_FALSE(session->inTransaction()) << sql;
+    }
+    // Inside a transaction they still end it.
+    session->begin();
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (5, 'Cinco')");
+    session->execute("ROLLBACK");
+    EXPECT_FALSE(session->inTransaction());
+    EXPECT_EQ(count("dudev_fis.empresa"), 2);
+    session->begin();
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (5, 'Cinco')");
+    session->execute("COMMIT");
+    EXPECT_FALSE(session->inTransaction());
+    EXPECT_EQ(count("dudev_fis.empresa"), 3);
+}
+
 TEST_F(SessionTest, ABrokenConstraintReadsAsTheOracleErrorForIt) {
     session->execute("insert into dudev_fis.filial (codigo_empresa, codigo_empresa_filial) values (1, 2)");
     struct Case {
@@ -195,6 +213,36 @@ TEST_F(SessionTest, ABlockDoesAllItsWorkOrNone) {
     EXPECT_EQ(session->execute("BEGIN DUDEV.PKG_DUDEV.SET_EMPRESA(:empresa); END;", binds), 0);
     EXPECT_EQ(session->state().company, 2);
     EXPECT_EQ(rows("select DUDEV.PKG_DUDEV.Get_Empresa EMPRESA from dual").at(0).at(0).asInteger(), 2);
+}
+
+TEST_F(SessionTest, BlocksThatWriteNoTableNeverWaitForAnotherWriter) {
+    // Another program holds the write lock for as long as this test runs.
+    std::unique_ptr<Session> other = Session::open(file);
+    other->begin();
+    other->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (9, 'Nove')");
+
+    server::SessionOptions options;
+    options.busyTimeoutMs = 50;  // a block that waited for the lock would fail, not hang
+    auto mine = Session::open(file, options);
+    Binds binds;
+    binds.set("empresa", Value::real(2));
+    EXPECT_NO_THROW(mine->execute("BEGIN DUDEV.PKG_DUDEV.SET_EMPRESA(:empresa); END;", binds));
+    EXPECT_EQ(mine->state().company, 2);
+    EXPECT_NO_THROW(mine->execute("BEGIN DUDEV.SET_NLS_PARAMETERS; END;"));
+    EXPECT_TRUE(mine->state().nlsParametersSet);
+    EXPECT_NO_THROW(mine->execute("BEGIN DUDEV_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA; "
+                                  "DUDEV.PKG_DUDEV.SET_EMPRESA(1); END;"));
+    EXPECT_EQ(mine->state().company, 1);
+    EXPECT_FALSE(mine->inTransaction());
+
+    // A block that writes still takes the lock, and so fails here without changing anything.
+    for (const char* sql : {"BEGIN DELETE DUDEV_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2; END;",
+                            "BEGIN DUDEV_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA; END;"}) {
+        EXPECT_THROW(mine->execute(sql), DatabaseError) << sql;
+        EXPECT_FALSE(mine->inTransaction()) << sql;
+    }
+    other->rollback();
+    EXPECT_EQ(count("dudev_fis.empresa"), 2);
 }
 
 TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverEchoesIt) {

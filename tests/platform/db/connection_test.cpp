@@ -85,6 +85,30 @@ TEST_F(ConnectionTest, TransactionsAreTheConnectionsAndRollbackUndoesTheirWrites
         1);
 }
 
+TEST_F(ConnectionTest, CommitAndRollbackWithoutATransactionSucceed) {
+    for (const char* sql : {"COMMIT", "ROLLBACK"}) {
+        Query q;
+        q.setSql(lines({sql}));
+        EXPECT_NO_THROW(q.execSql()) << sql;
+        EXPECT_FALSE(db->inTransaction());
+    }
+    EXPECT_NO_THROW(db->commit());
+    EXPECT_NO_THROW(db->rollback());
+
+    // A statement ROLLBACK ends the connection's transaction like rollback() does.
+    db->startTransaction();
+    Query del;
+    del.setSql(lines({"DELETE FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = 9"}));
+    del.execSql();
+    Query rollback;
+    rollback.setSql(lines({"ROLLBACK"}));
+    rollback.execSql();
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = 9").asInteger(),
+        1);
+}
+
 // No handle was ever attached: the first query opens a session from the parameters and the
 // after-connect handler runs before the query itself, once per connection.
 class OwnSessionTest : public dbtest::DatabaseTest {
