@@ -30,6 +30,14 @@ constexpr std::array<RoutineInfo, 17> kRoutines = {{
     {"DUDEV_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE", 2, 2, false},
 }};
 
+// Those the engine registers with Oracle's semantics (OracleFunctions) and SQLite's own built-ins
+// whose meaning is Oracle's.
+// (CAST is not among them: SQLite's CAST to NUMBER or DATE turns any text into a number.)
+constexpr std::array<std::string_view, 28> kFunctions = {
+    "NVL",   "DECODE", "TRUNC", "ADD_MONTHS", "LAST_DAY", "TO_CHAR",  "UPPER",  "LOWER",      "TRIM", "LTRIM",
+    "RTRIM", "SUBSTR", "LENGTH", "COUNT",     "SUM",      "AVG",      "MIN",    "MAX",        "ABS",  "SIGN",
+    "ROUND", "COALESCE", "NULLIF", "REPLACE", "INSTR",    "ROW_NUMBER", "RANK", "DENSE_RANK"};
+
 constexpr std::array<std::string_view, 2> kSequences = {"DUDEV_MAT.SQ_SOLICITACAO_COMPRA",
                                                         "DUDEV_MAT.SQ_SOLICITACAO_COMPRA_ANEXOS"};
 }  // namespace
@@ -49,6 +57,10 @@ const RoutineInfo* findRoutine(std::string_view upperDottedName) {
 }
 
 std::span<const std::string_view> knownSequences() { return kSequences; }
+
+bool isKnownFunction(std::string_view upperName) {
+    return std::find(kFunctions.begin(), kFunctions.end(), upperName) != kFunctions.end();
+}
 
 std::string sqliteName(std::string_view dottedName) {
     std::string out;

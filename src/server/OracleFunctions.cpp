@@ -759,6 +759,166 @@ void sequenceFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Implicit conversion and arithmetic where the translator could not tell numbers from dates
+
+constexpr std::string_view kInvalidNumber = "ORA-01722: invalid number";
+
+// What an operand holds once Oracle's implicit conversion has been applied to it.
+struct Operand {
+    enum class Kind { Null, Integer, Real, Date, Invalid };
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    Date date;
+    double number() const { return kind == Kind::Integer ? static_cast<double>(integer) : real; }
+};
+
+// A number where one is needed: numbers as they are, a text that reads as a number converted.
+Operand numericOperand(sqlite3_value* v) {
+    Operand o;
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            return o;
+        case SQLITE_INTEGER:
+            o.kind = Operand::Kind::Integer;
+            o.integer = sqlite3_value_int64(v);
+            return o;
+        case SQLITE_FLOAT:
+            o.kind = Operand::Kind::Real;
+            o.real = sqlite3_value_double(v);
+            return o;
+        case SQLITE_TEXT: {
+            if (isNull(v)) return o;
+            const auto n = parseNumber(textOf(v));
+            if (!n) {
+                o.kind = Operand::Kind::Invalid;
+            } else if (*n == std::trunc(*n) && std::fabs(*n) < 9.0e15) {
+                o.kind = Operand::Kind::Integer;
+                o.integer = static_cast<std::int64_t>(*n);
+            } else {
+                o.kind = Operand::Kind::Real;
+                o.real = *n;
+            }
+            return o;
+        }
+        default:
+            o.kind = Operand::Kind::Invalid;
+            return o;
+    }
+}
+
+// An operand of + or -: a date in the stored form (a DATE column, a date bound or computed), or
+// a number as above.
+Operand arithmeticOperand(sqlite3_value* v) {
+    if (auto d = dateOf(v)) {
+        Operand o;
+        o.kind = Operand::Kind::Date;
+        o.date = *d;
+        return o;
+    }
+    return numericOperand(v);
+}
+
+void resultOperand(sqlite3_context* ctx, const Operand& o) {
+    if (o.kind == Operand::Kind::Integer) return sqlite3_result_int64(ctx, o.integer);
+    sqlite3_result_double(ctx, o.real);
+}
+
+void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 1, 1, "TO_NUMBER")) return;
+    const Operand o = numericOperand(argv[0]);
+    if (o.kind == Operand::Kind::Invalid) return resultError(ctx, std::string(kInvalidNumber));
+    if (o.kind == Operand::Kind::Null) return sqlite3_result_null(ctx);
+    resultOperand(ctx, o);
+}
+
+void fnDivisor(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 1, 1, "division")) return;
+    const Operand o = numericOperand(argv[0]);
+    if (o.kind == Operand::Kind::Invalid) return resultError(ctx, std::string(kInvalidNumber));
+    if (o.kind == Operand::Kind::Null) return sqlite3_result_null(ctx);
+    if (o.number() == 0) return resultError(ctx, "ORA-01476: divisor is equal to zero");
+    resultOperand(ctx, o);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+Date civilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    Date d;
+    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+    return d;
+}
+
+std::int64_t secondsOf(const Date& d) {
+    return daysFromCivil(d.year, d.month, d.day) * 86400 + d.hour * 3600 + d.minute * 60 + d.second;
+}
+
+// A date moved by a number of days; a fraction is a part of a day, kept to the second.
+void resultShiftedDate(sqlite3_context* ctx, const Date& from, double days) {
+    constexpr double kMaxDays = 4.0e6;  // more than the whole range of dates
+    if (!std::isfinite(days) || std::fabs(days) > kMaxDays)
+        return resultError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    const std::int64_t seconds = secondsOf(from) + std::llround(days * 86400.0);
+    const std::int64_t day = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    const std::int64_t rest = seconds - day * 86400;
+    Date d = civilFromDays(day);
+    d.hour = static_cast<int>(rest / 3600);
+    d.minute = static_cast<int>(rest % 3600 / 60);
+    d.second = static_cast<int>(rest % 60);
+    if (d.year < 1 || d.year > 9999)
+        return resultError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    resultText(ctx, storedText(d));
+}
+
+void resultSum(sqlite3_context* ctx, const Operand& a, const Operand& b, bool add) {
+    if (a.kind == Operand::Kind::Integer && b.kind == Operand::Kind::Integer) {
+        std::int64_t r = 0;
+        const bool overflow = add ? __builtin_add_overflow(a.integer, b.integer, &r)
+                                  : __builtin_sub_overflow(a.integer, b.integer, &r);
+        if (!overflow) return sqlite3_result_int64(ctx, r);
+    }
+    sqlite3_result_double(ctx, add ? a.number() + b.number() : a.number() - b.number());
+}
+
+// a + b and a - b with Oracle's rules: a date plus or minus a number of days is a date, a date
+// minus a date is the number of days between them (with the fraction), numbers add as numbers.
+template <bool Add>
+void fnArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 2, Add ? "+" : "-")) return;
+    const Operand a = arithmeticOperand(argv[0]), b = arithmeticOperand(argv[1]);
+    using K = Operand::Kind;
+    if (a.kind == K::Invalid || b.kind == K::Invalid) return resultError(ctx, std::string(kInvalidNumber));
+    if (a.kind == K::Null || b.kind == K::Null) return sqlite3_result_null(ctx);
+    const bool aDate = a.kind == K::Date, bDate = b.kind == K::Date;
+    if (Add) {
+        if (aDate && bDate) return resultError(ctx, "ORA-00975: date + date not allowed");
+        if (aDate) return resultShiftedDate(ctx, a.date, b.number());
+        if (bDate) return resultShiftedDate(ctx, b.date, a.number());
+    } else {
+        if (aDate && bDate) return resultNumber(ctx, static_cast<double>(secondsOf(a.date) - secondsOf(b.date)) / 86400.0);
+        if (aDate) return resultShiftedDate(ctx, a.date, -b.number());
+        if (bDate) return resultError(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+    }
+    resultSum(ctx, a, b, Add);
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 struct FunctionDef {
@@ -767,7 +927,7 @@ struct FunctionDef {
     bool pure;  // same result for the same arguments, no side effects
 };
 
-constexpr std::array<FunctionDef, 18> kFunctions = {{
+constexpr std::array<FunctionDef, 22> kFunctions = {{
     {"NVL", fnNvl, true},
     {"DECODE", fnDecode, true},
     {"TRUNC", fnTrunc, true},
@@ -782,6 +942,10 @@ constexpr std::array<FunctionDef, 18> kFunctions = {{
     {"SUBSTR", fnSubstr, true},
     {"LENGTH", fnLength, true},
     {builtin::Concat.data(), fnConcat, true},
+    {builtin::ToNumber.data(), fnToNumber, true},
+    {builtin::Divisor.data(), fnDivisor, true},
+    {builtin::Add.data(), fnArithmetic<true>, true},
+    {builtin::Subtract.data(), fnArithmetic<false>, true},
     // Time, session and sequences: never deterministic, or SQLite could evaluate them once.
     {builtin::Sysdate.data(), fnSysdate, false},
     {builtin::User.data(), fnUser, false},

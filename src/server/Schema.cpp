@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <array>
+#include <cctype>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/Catalog.h"
@@ -462,7 +466,63 @@ struct Connection {
     sqlite3* db = nullptr;
     ~Connection() { sqlite3_close_v2(db); }
 };
+
+ColumnType columnTypeOf(std::string_view declared) {
+    std::string d(declared);
+    for (char& c : d) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto has = [&d](const char* part) { return d.find(part) != std::string::npos; };
+    if (d.empty()) return ColumnType::Unknown;
+    if (has("DATE")) return ColumnType::Date;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return ColumnType::Text;
+    if (has("BLOB")) return ColumnType::Blob;
+    return ColumnType::Number;  // INTEGER, NUMERIC, NUMBER, REAL ...
+}
+
+struct ColumnTypes {
+    std::set<std::string, std::less<>> tables;
+    std::map<std::pair<std::string, std::string>, ColumnType> columns;
+};
+
+// The declarations as SQLite reports them for the schema built in memory: views included, and
+// always the same as the tables createSchema makes.
+ColumnTypes readColumnTypes() {
+    ColumnTypes types;
+    Connection c;
+    if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw DatabaseError("cannot open an in-memory database to read the schema's column types");
+    createSchema(c.db);
+    Stmt objects(c.db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
+    Stmt columns(c.db, "SELECT name, type FROM pragma_table_info(?1)");
+    while (objects.step()) {
+        const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 0));
+        types.tables.insert(table);
+        columns.bind(1, table);
+        while (columns.step()) {
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0));
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
+            types.columns.emplace(std::make_pair(table, std::string(name)), columnTypeOf(type ? type : ""));
+        }
+        columns.reset();
+    }
+    return types;
+}
+
+const ColumnTypes& columnTypes() {
+    static const ColumnTypes types = readColumnTypes();
+    return types;
+}
 }  // namespace
+
+ColumnType schemaColumnType(std::string_view sqliteTable, std::string_view column) {
+    const auto& columns = columnTypes().columns;
+    const auto it = columns.find(std::make_pair(std::string(sqliteTable), std::string(column)));
+    return it == columns.end() ? ColumnType::Absent : it->second;
+}
+
+bool isSchemaTable(std::string_view sqliteTable) {
+    const auto& tables = columnTypes().tables;
+    return tables.find(sqliteTable) != tables.end();
+}
 
 void createDatabase(const std::string& file, const CreateOptions& options) {
     namespace fs = std::filesystem;

@@ -6,9 +6,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace server {
+
+// What a column of the schema's tables and views holds by its declaration. The statement
+// translator types expressions with it (Oracle's date arithmetic and implicit number conversion
+// depend on the operands' types). Absent when the table or view is not the schema's or has no
+// such column; Unknown for a view column computed by an expression. Names as stored in SQLite.
+enum class ColumnType { Absent, Unknown, Number, Text, Date, Blob };
+ColumnType schemaColumnType(std::string_view sqliteTable, std::string_view column);
+bool isSchemaTable(std::string_view sqliteTable);
 
 // Creates every table, view, index and engine catalogue row of an empty database, plus the single
 // configuration row and the DUAL row. Oracle names SCHEMA.NAME are stored as SCHEMA__NAME.

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
 #include "server/Catalog.h"
 #include "server/Errors.h"
+#include "server/dialect/Expressions.h"
 #include "server/dialect/Query.h"
 #include "server/dialect/SqlTree.h"
 
@@ -125,12 +128,23 @@ void checkRefusedWord(const std::vector<Node>& list, std::size_t i, const std::s
     if (up == "EXECUTE" && nextIs("IMMEDIATE")) refuse("EXECUTE IMMEDIATE");
     if ((up == "PIVOT" || up == "UNPIVOT") && call) refuse(up);
     if ((up == "TO_DATE" || up == "TO_NUMBER" || up == "TO_TIMESTAMP") && call) refuse(up);
+    if (up == "FETCH" && (nextIs("FIRST") || nextIs("NEXT"))) refuse("FETCH FIRST");
+    const bool countFollows = next && (next->kind == Tok::Number || next->kind == Tok::Bind);
+    if ((up == "OFFSET" || up == "LIMIT") && countFollows) refuse(up);
+    if (up == "INTERVAL" && next && next->kind == Tok::String) refuse("INTERVAL");
     if (up == "MODEL" && next && next->kind == Tok::Word) {
         static constexpr std::array<std::string_view, 9> kModelWords = {
             "DIMENSION", "PARTITION", "MAIN", "REFERENCE", "RETURN", "IGNORE", "KEEP", "UNIQUE", "RULES"};
         for (std::string_view w : kModelWords)
             if (isWord(*next, w)) refuse("MODEL");
     }
+}
+
+// The group after the name at list[c - 1] is a list of columns, not arguments: INSERT INTO t (...)
+// or WITH q (...) AS (...).
+bool columnListFollows(const std::vector<Node>& list, std::size_t c, const Node* before) {
+    if (before && isWord(*before, "INTO")) return true;
+    return c + 2 < list.size() && isWord(list[c + 1], "AS") && list[c + 2].kind == Tok::Group;
 }
 
 // Rewrites the name starting at list[i] (one word or a dotted chain) into `out`; returns the
@@ -140,7 +154,8 @@ std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& c
     const std::size_t count = (c - i + 1) / 2;
     const bool star = count >= 2 && isOp(list[c - 1], "*");
     const Node* next = c < list.size() ? &list[c] : nullptr;
-    const bool call = next && next->kind == Tok::Group && !dialect::isOuterJoinMarker(*next);
+    const bool call = next && next->kind == Tok::Group && !dialect::isOuterJoinMarker(*next) &&
+                      !columnListFollows(list, c, out.empty() ? nullptr : &out.back());
     Node& first = list[i];
 
     if (count == 1) {
@@ -150,6 +165,8 @@ std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& c
         }
         const std::string up = upperIdent(first.text);
         checkRefusedWord(list, i, up);
+        // SQLite would run a function of its own under the name, or fail with its own words.
+        if (call && !dialect::isReserved(first) && !isKnownFunction(up)) refuse("function " + up);
         if (up == "SYSDATE" || up == "USER") {
             out.push_back(makeNode(Tok::Word, std::string(up == "USER" ? builtin::User : builtin::Sysdate),
                                    std::move(first.lead)));
@@ -233,7 +250,8 @@ std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& c
             if (!call) out.push_back(emptyGroup());
             return c;
         }
-        if (call || count == 2) {
+        if (call) refuse("function " + dotted);
+        if (count == 2) {
             out.push_back(makeNode(Tok::Word, sqliteName(dotted), std::move(first.lead)));
             return c;
         }
@@ -245,6 +263,7 @@ std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& c
         refuse("name with more than three parts");
     }
 
+    if (call && !star) refuse("function " + dottedOf(count));
     if (count == 2) {
         const std::string renamed = resolveQualifier(ctx, nameOf(first));
         if (!renamed.empty()) {
@@ -278,13 +297,7 @@ void tokenPass(std::vector<Node>& list, const Context& ctx) {
                 n.text = upperIdent(n.text);
                 break;
             case Tok::Op:
-                if (n.text == "/") {
-                    // SQLite divides integers as integers; Oracle never does.
-                    out.push_back(
-                        makeNode(Tok::Op, "*", n.lead.empty() ? std::string(" ") : std::move(n.lead)));
-                    out.push_back(makeNode(Tok::Number, "1.0", " "));
-                    n.lead = " ";
-                } else if (n.text == ":=") {
+                if (n.text == ":=") {
                     refuse("assignment");
                 } else if (n.text == "=>") {
                     refuse("named argument notation");
@@ -304,46 +317,6 @@ void tokenPass(std::vector<Node>& list, const Context& ctx) {
 // empty text; SQLite's || binds tighter and yields NULL. Each additive expression holding || is
 // folded left to right into ORA_CONCAT calls.
 
-std::size_t parsePrimary(const std::vector<Node>& list, std::size_t i) {
-    if (i >= list.size()) return npos;
-    const Node& x = list[i];
-    switch (x.kind) {
-        case Tok::String:
-        case Tok::Number:
-        case Tok::Bind:
-        case Tok::Group:
-        case Tok::Case:
-            return i + 1;
-        case Tok::Word:
-        case Tok::Quoted: {
-            if (dialect::isReserved(x)) return npos;
-            std::size_t c = dialect::chainEnd(list, i);
-            if (c < list.size() && list[c].kind == Tok::Group) ++c;
-            if (c + 1 < list.size() && isWord(list[c], "OVER") && list[c + 1].kind == Tok::Group) c += 2;
-            return c;
-        }
-        default:
-            return npos;
-    }
-}
-
-bool isSign(const Node& n) { return isOp(n, "+") || isOp(n, "-"); }
-
-std::size_t parseTerm(const std::vector<Node>& list, std::size_t i) {
-    std::size_t k = i;
-    while (k < list.size() && isSign(list[k])) ++k;
-    std::size_t e = parsePrimary(list, k);
-    if (e == npos) return npos;
-    while (e < list.size() && (isOp(list[e], "*") || isOp(list[e], "/"))) {
-        std::size_t k2 = e + 1;
-        while (k2 < list.size() && isSign(list[k2])) ++k2;
-        const std::size_t e2 = parsePrimary(list, k2);
-        if (e2 == npos) break;
-        e = e2;
-    }
-    return e;
-}
-
 void appendOperand(std::vector<Node>& args, std::vector<Node>&& operand, std::string separatorLead) {
     if (!args.empty()) {
         args.push_back(makeNode(Tok::Op, ",", std::move(separatorLead)));
@@ -352,11 +325,13 @@ void appendOperand(std::vector<Node>& args, std::vector<Node>&& operand, std::st
     for (Node& n : operand) args.push_back(std::move(n));
 }
 
-std::vector<Node> makeConcat(std::vector<Node>&& args) {
+std::vector<Node> makeConcat(std::vector<Node>&& args, const Context& ctx) {
     std::string lead;
     if (!args.empty()) lead = std::exchange(args.front().lead, std::string());
     Node group = emptyGroup();
     group.kids = std::move(args);
+    // The operands are expressions of this level that the level's own typing will not see again.
+    dialect::applyOracleTyping(group.kids, ctx.scopes);
     std::vector<Node> out;
     out.push_back(makeNode(Tok::Word, std::string(builtin::Concat), std::move(lead)));
     out.push_back(std::move(group));
@@ -367,12 +342,12 @@ bool hasComment(const std::string& trivia) {
     return trivia.find("--") != std::string::npos || trivia.find("/*") != std::string::npos;
 }
 
-void concatPass(std::vector<Node>& list) {
+void concatPass(std::vector<Node>& list, const Context& ctx) {
     bool any = std::any_of(list.begin(), list.end(), [](const Node& n) { return isOp(n, "||"); });
     if (!any) return;
     std::vector<Node> out;
     for (std::size_t i = 0; i < list.size();) {
-        std::size_t e = parseTerm(list, i);
+        std::size_t e = dialect::termEnd(list, i);
         if (e == npos) {
             out.push_back(std::move(list[i]));
             ++i;
@@ -381,7 +356,7 @@ void concatPass(std::vector<Node>& list) {
         std::vector<std::pair<std::size_t, std::size_t>> terms{{i, e}};
         std::vector<std::size_t> ops;
         while (e < list.size() && (isOp(list[e], "+") || isOp(list[e], "-") || isOp(list[e], "||"))) {
-            const std::size_t t = parseTerm(list, e + 1);
+            const std::size_t t = dialect::termEnd(list, e + 1);
             if (t == npos) break;
             ops.push_back(e);
             terms.emplace_back(e + 1, t);
@@ -415,7 +390,7 @@ void concatPass(std::vector<Node>& list) {
                 appendOperand(args, std::move(operand), hasComment(op.lead) ? op.lead : std::string());
             } else {
                 if (inConcat) {
-                    acc = makeConcat(std::move(args));
+                    acc = makeConcat(std::move(args), ctx);
                     args.clear();
                     inConcat = false;
                 }
@@ -423,7 +398,7 @@ void concatPass(std::vector<Node>& list) {
                 for (Node& n : operand) acc.push_back(std::move(n));
             }
         }
-        if (inConcat) acc = makeConcat(std::move(args));
+        if (inConcat) acc = makeConcat(std::move(args), ctx);
         for (Node& n : acc) out.push_back(std::move(n));
         i = e;
     }
@@ -485,70 +460,218 @@ void orderByPass(std::vector<Node>& list) {
     list = std::move(out);
 }
 
-// Oracle adds days to dates with + and -; the engine's dates are text, where the same operators
-// give a number. The evident cases (a date function on either side) are refused; the engine has
-// no day arithmetic to rewrite them to.
-bool isDateCall(const std::vector<Node>& list, std::size_t k) {
-    static constexpr std::array<std::string_view, 3> kDateFunctions = {builtin::Sysdate, "ADD_MONTHS",
-                                                                       "LAST_DAY"};
-    if (k + 1 >= list.size() || list[k].kind != Tok::Word || list[k + 1].kind != Tok::Group) return false;
-    return std::any_of(kDateFunctions.begin(), kDateFunctions.end(),
-                       [&](std::string_view f) { return isWord(list[k], f); });
-}
-
-void checkDateArithmetic(const std::vector<Node>& list) {
-    for (std::size_t k = 1; k < list.size(); ++k) {
-        if (!isOp(list[k], "+") && !isOp(list[k], "-")) continue;
-        if ((k >= 2 && isDateCall(list, k - 2)) || isDateCall(list, k + 1))
-            refuse("date arithmetic with + or -");
-    }
-}
-
 void processExpressions(std::vector<Node>& list, Context& ctx) {
     processGroups(list, ctx);
     tokenPass(list, ctx);
-    checkDateArithmetic(list);
-    concatPass(list);
+    concatPass(list, ctx);
+    dialect::applyOracleTyping(list, ctx.scopes);
     orderByPass(list);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Queries.
 
-// A select-list item that is only SYSDATE, USER or seq.NEXTVAL is named so in Oracle; after the
-// rewrite SQLite would name it after the function call, so it gets that name as an alias.
-void nameRewrittenItems(std::vector<Node>& branch, std::size_t end) {
+// The text Oracle names an unaliased select-list expression by: as written, upper case, without
+// blanks or comments between its tokens (SELECT 1 / 0 FROM DUAL has the column "1/0").
+void appendColumnText(const Node& n, std::string& out) {
+    switch (n.kind) {
+        case Tok::Quoted:
+            out += '"' + n.text + '"';
+            break;
+        case Tok::Bind:
+            out += ':' + upperIdent(n.text);
+            break;
+        case Tok::Group:
+            out += '(';
+            for (const Node& kid : n.kids) appendColumnText(kid, out);
+            out += ')';
+            break;
+        case Tok::Case:
+            out += "CASE";
+            for (const Node& kid : n.kids) appendColumnText(kid, out);
+            out += "END";
+            break;
+        default:
+            out += upperIdent(n.text);
+    }
+}
+
+std::string columnText(const std::vector<Node>& list, std::size_t begin, std::size_t end) {
+    std::string out;
+    for (std::size_t k = begin; k < end; ++k) appendColumnText(list[k], out);
+    return out;
+}
+
+// One item of a select list: the expression list[begin, exprEnd), then its alias if any.
+struct SelectItem {
+    std::size_t begin = 0;
+    std::size_t exprEnd = 0;
+    std::size_t end = 0;
+    std::string alias;  // compared form; empty when none
+};
+
+std::vector<SelectItem> selectItems(const std::vector<Node>& branch, std::size_t end) {
+    std::vector<SelectItem> items;
     std::size_t a = 1;
     while (a < end &&
            (isWord(branch[a], "DISTINCT") || isWord(branch[a], "UNIQUE") || isWord(branch[a], "ALL")))
         ++a;
-    std::vector<std::pair<std::size_t, std::string>> aliases;
     while (a < end) {
+        SelectItem item;
+        item.begin = a;
         std::size_t b = a;
         while (b < end && !isOp(branch[b], ",")) ++b;
-        if (b == a + 1 && (isWord(branch[a], "SYSDATE") || isWord(branch[a], "USER"))) {
-            aliases.emplace_back(b, upperIdent(branch[a].text));
-        } else if (b >= a + 3 && dialect::chainEnd(branch, a) == b &&
-                   (isWord(branch[b - 1], "NEXTVAL") || isWord(branch[b - 1], "CURRVAL"))) {
-            aliases.emplace_back(b, upperIdent(branch[b - 1].text));
+        item.end = item.exprEnd = b;
+        if (b - a >= 2 && isName(branch[b - 1]) && !dialect::isReserved(branch[b - 1]) &&
+            branch[b - 2].kind != Tok::Op) {
+            item.alias = nameOf(branch[b - 1]);
+            item.exprEnd = b - 1;
+            if (item.exprEnd - a >= 2 && isWord(branch[item.exprEnd - 1], "AS")) --item.exprEnd;
         }
+        items.push_back(item);
         a = b + 1;
     }
-    for (auto it = aliases.rbegin(); it != aliases.rend(); ++it)
-        branch.insert(branch.begin() + static_cast<std::ptrdiff_t>(it->first),
-                      makeNode(Tok::Quoted, it->second, " "));
+    return items;
 }
 
-void processSelect(std::vector<Node>& branch, Context& ctx) {
+// The expression is a column written by name (T.COL, COL, "Col"); a star counts as columns too.
+bool isColumnReference(const std::vector<Node>& list, std::size_t begin, std::size_t end) {
+    if (end == begin + 1 && isOp(list[begin], "*")) return true;
+    if (!isName(list[begin]) || dialect::chainEnd(list, begin) != end) return false;
+    const Node& last = list[end - 1];
+    if (end == begin + 1)
+        return !(isWord(last, "SYSDATE") || isWord(last, "USER") || isWord(last, "NULL"));
+    if (isWord(last, "NEXTVAL") || isWord(last, "CURRVAL")) return false;
+    std::string dotted;
+    for (std::size_t k = begin; k < end; k += 2) dotted += (k > begin ? "." : "") + nameOf(list[k]);
+    return findRoutine(dotted) == nullptr;
+}
+
+// The name Oracle gives each select-list item that has no alias and is not a column (empty for
+// the others), taken before the statement is rewritten.
+std::vector<std::string> oracleItemNames(const std::vector<Node>& branch, std::size_t end) {
+    std::vector<std::string> names;
+    for (const SelectItem& item : selectItems(branch, end)) {
+        names.emplace_back();
+        if (!item.alias.empty() || item.exprEnd == item.begin ||
+            isColumnReference(branch, item.begin, item.exprEnd))
+            continue;
+        const Node& last = branch[item.exprEnd - 1];
+        // seq.NEXTVAL is named NEXTVAL.
+        if (item.exprEnd - item.begin >= 3 && (isWord(last, "NEXTVAL") || isWord(last, "CURRVAL")))
+            names.back() = upperIdent(last.text);
+        else
+            names.back() = columnText(branch, item.begin, item.exprEnd);
+    }
+    return names;
+}
+
+// SQLite names an unaliased expression after its text as it runs, which the rewrites change
+// (1 / 0 runs as 1 * 1.0 / ORA_DIVISOR(0)); such an item gets Oracle's name as an alias.
+void nameRewrittenItems(std::vector<Node>& branch, const std::vector<std::string>& names) {
     const dialect::Clauses clauses = dialect::findClauses(branch);
+    const std::vector<SelectItem> items = selectItems(branch, clauses.from == npos ? branch.size() : clauses.from);
+    if (items.size() != names.size()) return;
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const SelectItem& item = items[i];
+        if (names[i].empty() || !item.alias.empty()) continue;
+        std::vector<Node> span(branch.begin() + static_cast<std::ptrdiff_t>(item.begin),
+                               branch.begin() + static_cast<std::ptrdiff_t>(item.exprEnd));
+        span.front().lead.clear();
+        // The session reports an unquoted name in upper case.
+        if (upperIdent(dialect::render(span)) == names[i]) continue;
+        // Inside a quoted name a double quote is written twice.
+        std::string quoted;
+        for (char ch : names[i]) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        branch.insert(branch.begin() + static_cast<std::ptrdiff_t>(item.exprEnd),
+                      makeNode(Tok::Quoted, std::move(quoted), " "));
+    }
+}
+
+// Oracle and PostgreSQL sort the rows of a SELECT DISTINCT only by what it selects (ORA-01791);
+// SQLite would sort by any column, so a statement could rely on what no real server runs.
+void checkDistinctOrderBy(const std::vector<Node>& branch, std::size_t selectEnd) {
+    if (branch.size() < 2 || !(isWord(branch[1], "DISTINCT") || isWord(branch[1], "UNIQUE"))) return;
+    std::size_t order = branch.size();
+    for (std::size_t k = selectEnd; k + 1 < branch.size(); ++k)
+        if (isKeywordAt(branch, k, "ORDER") && isWord(branch[k + 1], "BY")) order = k;
+    if (order == branch.size()) return;
+
+    std::set<std::string> texts;       // the selected expressions as Oracle names them
+    std::set<std::string> names;       // aliases and column names
+    std::set<std::string> everyColumnOf{};  // qualifiers of T.*; "" for *
+    for (const SelectItem& item : selectItems(branch, selectEnd)) {
+        if (item.exprEnd == item.begin) continue;
+        texts.insert(columnText(branch, item.begin, item.exprEnd));
+        if (!item.alias.empty()) names.insert(item.alias);
+        const Node& last = branch[item.exprEnd - 1];
+        if (isOp(last, "*"))
+            everyColumnOf.insert(item.exprEnd - item.begin >= 3 ? nameOf(branch[item.exprEnd - 3]) : "");
+        else if (isColumnReference(branch, item.begin, item.exprEnd))
+            names.insert(nameOf(last));
+    }
+    // A column is selected by name, or by a star over its table.
+    auto selected = [&](const std::vector<Node>& list, std::size_t begin, std::size_t end) {
+        if (texts.count(columnText(list, begin, end)) || names.count(nameOf(list[end - 1])) ||
+            everyColumnOf.count(""))
+            return true;
+        return end - begin >= 3 && everyColumnOf.count(nameOf(list[end - 3])) > 0;
+    };
+    // Every column an ORDER BY expression reads must be selected.
+    std::function<bool(const std::vector<Node>&, std::size_t, std::size_t)> readsSelected =
+        [&](const std::vector<Node>& list, std::size_t begin, std::size_t end) {
+            if (texts.count(columnText(list, begin, end))) return true;
+            for (std::size_t k = begin; k < end;) {
+                const Node& n = list[k];
+                if ((n.kind == Tok::Group && !dialect::isQueryList(n.kids)) || n.kind == Tok::Case) {
+                    if (!readsSelected(n.kids, 0, n.kids.size())) return false;
+                    ++k;
+                    continue;
+                }
+                if (!isName(n) || dialect::isReserved(n) || isWord(n, "NULL") || isWord(n, "SYSDATE") ||
+                    isWord(n, "USER")) {
+                    ++k;
+                    continue;
+                }
+                const std::size_t c = dialect::chainEnd(list, k);
+                const bool call = c < list.size() && list[c].kind == Tok::Group;
+                if (!call && !selected(list, k, c)) return false;
+                k = c;
+            }
+            return true;
+        };
+    std::size_t k = order + 2;
+    while (k < branch.size() && !orderByEnds(branch, k)) {
+        std::size_t e = k;
+        while (e < branch.size() && !isOp(branch[e], ",") && !orderByEnds(branch, e)) ++e;
+        std::size_t x = e;
+        if (x - k >= 2 && isKeywordAt(branch, x - 2, "NULLS")) x -= 2;
+        if (x - k >= 2 && (isKeywordAt(branch, x - 1, "ASC") || isKeywordAt(branch, x - 1, "DESC"))) --x;
+        const bool position = x == k + 1 && branch[k].kind == Tok::Number;
+        if (!position && !readsSelected(branch, k, x))
+            throw DatabaseError("ORA-01791: not a SELECTed expression (ORDER BY " + columnText(branch, k, x) + ")",
+                                1791);
+        k = e < branch.size() && isOp(branch[e], ",") ? e + 1 : e;
+    }
+}
+
+void processSelect(std::vector<Node>& branch, Context& ctx, bool namesColumns, bool wholeQuery) {
+    const dialect::Clauses clauses = dialect::findClauses(branch);
+    const std::size_t selectEnd = clauses.from == npos ? branch.size() : clauses.from;
+    const bool select = !branch.empty() && isWord(branch.front(), "SELECT");
+    if (select && wholeQuery) checkDistinctOrderBy(branch, selectEnd);
     Scope scope;
     if (clauses.from != npos) scope = dialect::parseTableList(branch, clauses.from + 1, clauses.fromEnd);
     dialect::rewriteOuterJoins(branch, ctx.scopes);
-    if (!branch.empty() && isWord(branch.front(), "SELECT"))
-        nameRewrittenItems(branch, clauses.from == npos ? branch.size() : clauses.from);
+    std::vector<std::string> names;
+    if (select && namesColumns) {
+        const dialect::Clauses joined = dialect::findClauses(branch);
+        names = oracleItemNames(branch, joined.from == npos ? branch.size() : joined.from);
+    }
     ctx.scopes.push_back(&scope);
     processExpressions(branch, ctx);
     ctx.scopes.pop_back();
+    if (!names.empty()) nameRewrittenItems(branch, names);
 }
 
 void processQueryList(std::vector<Node>& list, Context& ctx) {
@@ -564,6 +687,8 @@ void processQueryList(std::vector<Node>& list, Context& ctx) {
         for (Node& n : prefix) out.push_back(std::move(n));
         start = k;
     }
+    const bool compound =
+        std::any_of(list.begin() + static_cast<std::ptrdiff_t>(start), list.end(), dialect::isCompoundOperator);
     std::size_t k = start;
     while (k < list.size()) {
         std::size_t e = k;
@@ -582,7 +707,7 @@ void processQueryList(std::vector<Node>& list, Context& ctx) {
             branch.push_back(makeNode(Tok::Word, "FROM", " "));
             branch.push_back(std::move(group));
         } else {
-            processSelect(branch, ctx);
+            processSelect(branch, ctx, k == start, !compound);
         }
         for (Node& n : branch) out.push_back(std::move(n));
         if (e < list.size()) {

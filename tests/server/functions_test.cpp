@@ -279,6 +279,52 @@ TEST_F(FunctionsTest, SessionFunctions) {
     EXPECT_GE(before.secsTo(parsed), -1);
 }
 
+TEST_F(FunctionsTest, DateArithmeticCountsDaysAndPartsOfADay) {
+    checkCases(bare, {
+                         {"ORA_ADD('2020-01-31 00:00:00', 1)", "'2020-02-01 00:00:00'"},
+                         {"ORA_ADD(15, '2020-03-01 00:00:00')", "'2020-03-16 00:00:00'"},
+                         {"ORA_ADD('2020-02-28 12:00:00', 0.5)", "'2020-02-29 00:00:00'"},
+                         {"ORA_ADD('2020-03-01', 1.0 / 3)", "'2020-03-01 08:00:00'"},
+                         {"ORA_SUBTRACT('2021-01-01 00:00:00', 1.0 / 86400)", "'2020-12-31 23:59:59'"},
+                         {"ORA_SUBTRACT('2020-03-01 00:00:00', -366)", "'2021-03-02 00:00:00'"},
+                         {"ORA_SUBTRACT('2020-03-24 00:00:00', '2020-03-01 00:00:00')", "int 23"},
+                         {"ORA_SUBTRACT('2020-03-01 00:00:00', '2020-02-28 12:00:00')", "real 1.5"},
+                         {"ORA_SUBTRACT('2020-02-28 12:00:00', '2020-03-01 00:00:00')", "real -1.5"},
+                         {"ORA_SUBTRACT('0001-01-01 00:00:00', '9999-12-31 00:00:00')", "int -3652058"},
+                         // Numbers, and texts that read as numbers, add as numbers.
+                         {"ORA_ADD(2, 3)", "int 5"},
+                         {"ORA_ADD(' 2 ', 0.5)", "real 2.5"},
+                         {"ORA_SUBTRACT(9223372036854775807, -1)", "real 9.22337203685478e+18"},
+                         {"ORA_ADD(NULL, '2020-01-01 00:00:00')", "NULL"},
+                         {"ORA_SUBTRACT('2020-01-01 00:00:00', '')", "NULL"},
+                         {"ORA_ADD('abc', 1)", "error: ORA-01722: invalid number"},
+                         {"ORA_ADD('2020-02-30 00:00:00', 1)", "error: ORA-01722: invalid number"},
+                         {"ORA_ADD('2020-01-01 00:00:00', '2020-01-02 00:00:00')",
+                          "error: ORA-00975: date + date not allowed"},
+                         {"ORA_SUBTRACT(1, '2020-01-01 00:00:00')", "error: ORA-00932"},
+                         {"ORA_ADD('9999-12-31 00:00:00', 1)", "error: ORA-01841"},
+                         {"ORA_SUBTRACT('0001-01-01 00:00:00', 1e300)", "error: ORA-01841"},
+                     });
+}
+
+TEST_F(FunctionsTest, ImplicitNumberConversionAndDivisor) {
+    checkCases(bare, {
+                         {"ORA_NUMBER(' 3101 ')", "int 3101"},
+                         {"ORA_NUMBER('-2.50')", "real -2.5"},
+                         {"ORA_NUMBER('1e3')", "int 1000"},
+                         {"ORA_NUMBER(7.25)", "real 7.25"},
+                         {"ORA_NUMBER('')", "NULL"},
+                         {"ORA_NUMBER('abc')", "error: ORA-01722: invalid number"},
+                         {"ORA_NUMBER('3,5')", "error: ORA-01722: invalid number"},
+                         {"ORA_NUMBER(x'00')", "error: ORA-01722: invalid number"},
+                         {"ORA_DIVISOR('4')", "int 4"},
+                         {"ORA_DIVISOR(NULL)", "NULL"},
+                         {"ORA_DIVISOR(0)", "error: ORA-01476: divisor is equal to zero"},
+                         {"ORA_DIVISOR('0.0')", "error: ORA-01476: divisor is equal to zero"},
+                         {"ORA_DIVISOR('x')", "error: ORA-01722: invalid number"},
+                     });
+}
+
 TEST_F(FunctionsTest, TimeAndSequenceFunctionsAreNotFoldedIntoOneValue) {
     // A deterministic NEXTVAL would be evaluated once for the whole statement.
     const std::string got =

@@ -242,15 +242,15 @@ TEST(TranslatorNames, SchemaObjectsRoutinesAndSequences) {
          "SELECT DUDEV_MAT__MATERIAL.NOME FROM DUDEV_MAT__MATERIAL"},
         {"select dudev_mat.material.* from dudev_mat.material",
          "SELECT DUDEV_MAT__MATERIAL.* FROM DUDEV_MAT__MATERIAL"},
-        {"select dudev.permissao_empresa(1) from dual", "SELECT DUDEV__PERMISSAO_EMPRESA(1) FROM DUAL"},
-        // Unknown routine called with parentheses: renamed, the engine names what is missing.
-        {"select dudev.pkg_x.nada(1) from dual", "SELECT DUDEV__PKG_X__NADA(1) FROM DUAL"},
+        // An expression is named as Oracle names it, not after the engine's text.
+        {"select dudev.permissao_empresa(1) from dual",
+         "SELECT DUDEV__PERMISSAO_EMPRESA(1) \"DUDEV.PERMISSAO_EMPRESA(1)\" FROM DUAL"},
         {"select sq_solicitacao_compra.currval from dual",
          "SELECT ORA_CURRVAL('DUDEV_MAT.SQ_SOLICITACAO_COMPRA') \"CURRVAL\" FROM DUAL"},
         {"select outro.sq_x.nextval n from dual", "SELECT ORA_NEXTVAL('OUTRO.SQ_X') N FROM DUAL"},
         {"select sysdate, user from dual", "SELECT ORA_SYSDATE() \"SYSDATE\", ORA_USER() \"USER\" FROM DUAL"},
         {"select t.col#1, x$y from t", "SELECT T.\"COL#1\", X$Y FROM T"},
-        {"select date '2024-02-29' from dual", "SELECT '2024-02-29 00:00:00' FROM DUAL"},
+        {"select date '2024-02-29' from dual", "SELECT '2024-02-29 00:00:00' \"DATE'2024-02-29'\" FROM DUAL"},
         {"select :empresa, :Empresa, :1, :emp_2 from dual",
          "SELECT :EMPRESA, :EMPRESA, :1, :EMP_2 FROM DUAL"},
         {"select nome from dudev.usuario where nome = ''",
@@ -282,7 +282,7 @@ TEST(TranslatorTokenizer, StringsCommentsAndQuotedNamesAreUntouched) {
     };
     const Case cases[] = {
         {"select 'a--b;c', 'x(+)', ':notabind', 'it''s', '/*no*/', 'a'||'b' from dual",
-         "SELECT 'a--b;c', 'x(+)', ':notabind', 'it''s', '/*no*/', ORA_CONCAT('a', 'b') FROM DUAL"},
+         "SELECT 'a--b;c', 'x(+)', ':notabind', 'it''s', '/*no*/', ORA_CONCAT('a', 'b') \"'A'||'B'\" FROM DUAL"},
         {"select /*+ index(t) */ x -- sysdate || user :b\nfrom t /* fim ; ) ( */",
          "SELECT /*+ index(t) */ X -- sysdate || user :b\nFROM T /* fim ; ) ( */"},
         {"select \"minúscula Col\", \"SYSDATE\", \"USER\" from t",
@@ -338,15 +338,16 @@ TEST(TranslatorExpressions, ConcatenationFollowsOraclePrecedence) {
         const char* sqlite;
     };
     const Case cases[] = {
-        {"select a || b || c from t", "SELECT ORA_CONCAT(A, B, C) FROM T"},
+        {"select a || b || c x from t", "SELECT ORA_CONCAT(A, B, C) X FROM T"},
         // || has the precedence of + and -, left to right; * and / bind tighter.
-        {"select a + b || c from t", "SELECT ORA_CONCAT(A + B, C) FROM T"},
-        {"select a || b + c from t", "SELECT ORA_CONCAT(A, B) + C FROM T"},
-        {"select a || b * c from t", "SELECT ORA_CONCAT(A, B * C) FROM T"},
-        {"select a || b - c || d from t", "SELECT ORA_CONCAT(ORA_CONCAT(A, B) - C, D) FROM T"},
-        {"select - a || 'x' from t", "SELECT ORA_CONCAT(- A, 'x') FROM T"},
-        {"select t.a || f(x, y || z) || (b) || case when c = 1 then 'u' || d end x from t",
-         "SELECT ORA_CONCAT(T.A, F(X, ORA_CONCAT(Y, Z)), (B), CASE WHEN C = 1 THEN ORA_CONCAT('u', D) END) X "
+        {"select a + b || c x from t", "SELECT ORA_CONCAT(ORA_ADD(A, B), C) X FROM T"},
+        {"select a || b + c x from t", "SELECT ORA_ADD(ORA_NUMBER(ORA_CONCAT(A, B)), C) X FROM T"},
+        {"select a || b * c x from t", "SELECT ORA_CONCAT(A, B * C) X FROM T"},
+        {"select a || b - c || d x from t",
+         "SELECT ORA_CONCAT(ORA_SUBTRACT(ORA_NUMBER(ORA_CONCAT(A, B)), C), D) X FROM T"},
+        {"select - a || 'x' x from t", "SELECT ORA_CONCAT(- A, 'x') X FROM T"},
+        {"select t.a || nvl(x, y || z) || (b) || case when c = 1 then 'u' || d end x from t",
+         "SELECT ORA_CONCAT(T.A, NVL(X, ORA_CONCAT(Y, Z)), (B), CASE WHEN C = 1 THEN ORA_CONCAT('u', D) END) X "
          "FROM "
          "T"},
         {"select 1 from t where a || b = c || d and e like f || '%'",
@@ -358,9 +359,11 @@ TEST(TranslatorExpressions, ConcatenationFollowsOraclePrecedence) {
     for (const Case& c : cases) EXPECT_EQ(translated(c.oracle), c.sqlite) << c.oracle;
 }
 
-TEST(TranslatorExpressions, DivisionIsNeverIntegerDivision) {
-    EXPECT_EQ(translated("select 7/2, a / b / c, x * y / z from t"),
-              "SELECT 7 * 1.0 /2, A * 1.0 / B * 1.0 / C, X * Y * 1.0 / Z FROM T");
+TEST(TranslatorExpressions, DivisionIsNeverIntegerDivisionAndChecksItsDivisor) {
+    // A literal divisor other than zero needs no check.
+    EXPECT_EQ(translated("select 7/2 x, a / b / c y, x * y / -z z, a / 0 w from t"),
+              "SELECT 7 * 1.0 /2 X, A * 1.0 / ORA_DIVISOR(B) * 1.0 / ORA_DIVISOR(C) Y, X * Y * 1.0 / "
+              "ORA_DIVISOR(-Z) Z, A * 1.0 / ORA_DIVISOR(0) W FROM T");
 }
 
 TEST(TranslatorExpressions, OrderByTermsGetOracleNullOrdering) {
@@ -373,8 +376,8 @@ TEST(TranslatorExpressions, OrderByTermsGetOracleNullOrdering) {
          "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST, 3 ASC NULLS LAST, \"Nome\" DESC NULLS "
          "FIRST, C "
          "NULLS FIRST"},
-        {"select a from t order by nvl(a, 0) + f(b, c) desc",
-         "SELECT A FROM T ORDER BY NVL(A, 0) + F(B, C) DESC NULLS FIRST"},
+        {"select a from t order by nvl(a, 0) + length(b) desc",
+         "SELECT A FROM T ORDER BY NVL(A, 0) + LENGTH(B) DESC NULLS FIRST"},
         {"select * from (select a from t order by a) x order by 1 desc",
          "SELECT * FROM (SELECT A FROM T ORDER BY A NULLS LAST) X ORDER BY 1 DESC NULLS FIRST"},
         {"select rank() over (partition by a order by b desc) r from t",
@@ -487,8 +490,15 @@ TEST(TranslatorRefusals, NameTheConstruct) {
         {"select to_date('01/02/2024', 'DD/MM/YYYY') from dual", "TO_DATE"},
         {"select to_number('1') from dual", "TO_NUMBER"},
         {"select current_date from dual", "CURRENT_DATE"},
-        {"select sysdate - 1 from dual", "date arithmetic with + or -"},
-        {"select 1 from t where t.d > add_months(sysdate, -1) + 3", "date arithmetic with + or -"},
+        {"select dudev.pkg_x.nada(1) from dual", "function DUDEV.PKG_X.NADA"},
+        {"select rpad(nome, 10) from dudev_mat.material", "function RPAD"},
+        {"select pkg.fn(1) from dual", "function PKG.FN"},
+        {"select ifnull(a, 0) from t", "function IFNULL"},
+        {"select cast(a as number) from t", "function CAST"},
+        {"select nome from dudev_mat.material order by nome fetch first 10 rows only", "FETCH FIRST"},
+        {"select nome from dudev_mat.material offset 5 rows", "OFFSET"},
+        {"select nome from dudev_mat.material limit 5", "LIMIT"},
+        {"select sysdate + interval '1' day from dual", "INTERVAL"},
         {"select q'[it's]' from dual", "q-quoted string literal"},
         {"select date '2024/01/01' from dual", "DATE literal not in the form DATE 'YYYY-MM-DD'"},
         {"select 1 from dual; select 2 from dual", "more than one statement"},
@@ -511,6 +521,28 @@ TEST(TranslatorRefusals, NameTheConstruct) {
         {"select dudev.a.b.c.d from dual", "name with more than three parts"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.oracle), c.construct) << c.oracle;
+}
+
+TEST(TranslatorRefusals, SelectDistinctSortsOnlyByWhatItSelects) {
+    for (const char* oracle : {
+             "select distinct nome from dudev_mat.material order by codigo_material",
+             "select distinct m.nome from dudev_mat.material m order by m.nome, upper(m.codigo_familia) desc",
+             "select unique nome n from dudev_mat.material order by n || codigo_grupo",
+             "select * from (select distinct nome from dudev_mat.material order by codigo_material)",
+         })
+        EXPECT_EQ(refusal(oracle).rfind("database error: ORA-01791: not a SELECTed expression", 0), 0u)
+            << oracle;
+    for (const char* oracle : {
+             "select distinct m.codigo_material \"Código\", m.nome from dudev_mat.material m order by m.nome",
+             "select distinct m.codigo_material \"Código\" from dudev_mat.material m order by \"Código\" desc",
+             "select distinct nome n, codigo_material from dudev_mat.material order by n nulls first, 2",
+             "select distinct nome from dudev_mat.material order by upper(nome)",
+             "select distinct nvl(nome, 'x') from dudev_mat.material order by nvl(nome,'x')",
+             "select distinct t.* from (select nome from dudev_mat.material) t order by t.nome",
+             "select nome from dudev_mat.material order by codigo_material",
+             "select distinct nome from dudev_mat.material union select 'x' from dual order by 1",
+         })
+        EXPECT_EQ(refusal(oracle), "") << oracle;
 }
 
 TEST(TranslatorRefusals, RoutinesCalledInTheWrongPlace) {
@@ -566,7 +598,7 @@ TEST(TranslatorStatements, DeleteWithoutFromAndAliasesOfChangedTables) {
               "UPDATE DUDEV_MAT__SOLICITACAO_COMPRA SET APROVADO = 'S' WHERE "
               "DUDEV_MAT__SOLICITACAO_COMPRA.NUMERO_SOLICITACAO = 1");
     EXPECT_EQ(translated("insert into dudev_mat.x (a, b) select c, d || e from dudev_mat.y where f = 1"),
-              "INSERT INTO DUDEV_MAT__X (A, B) SELECT C, ORA_CONCAT(D, E) FROM DUDEV_MAT__Y WHERE F = 1");
+              "INSERT INTO DUDEV_MAT__X (A, B) SELECT C, ORA_CONCAT(D, E) \"D||E\" FROM DUDEV_MAT__Y WHERE F = 1");
 }
 
 TEST(TranslatorStatements, TransactionsAndKinds) {
@@ -661,6 +693,9 @@ void concat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
+// Test stand-in for the engine's conversions: the value as it is.
+void same(sqlite3_context* ctx, int, sqlite3_value** argv) { sqlite3_result_value(ctx, argv[0]); }
+
 class TranslatedSql : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -691,14 +726,16 @@ class TranslatedSql : public ::testing::Test {
             "MATERIAL TEXT,"
             " CODIGO_EMPRESA NUMERIC, APROVADO TEXT, DATA_APROVACAO TEXT, NUMERO_PROCESSO NUMERIC,"
             " ORDEM_COMPRA NUMERIC);");
-        std::vector<std::string> functions = {"NVL",         "DECODE",     "TRUNC",       "ADD_MONTHS",
-                                              "LAST_DAY",    "TO_CHAR",    "ORA_SYSDATE", "ORA_USER",
-                                              "ORA_NEXTVAL", "ORA_CURRVAL"};
+        std::vector<std::string> functions = {"NVL",         "DECODE",      "TRUNC",       "ADD_MONTHS",
+                                              "LAST_DAY",    "TO_CHAR",     "ORA_SYSDATE", "ORA_USER",
+                                              "ORA_NEXTVAL", "ORA_CURRVAL", "ORA_ADD",     "ORA_SUBTRACT"};
         for (const auto& routine : server::serverRoutines())
             functions.push_back(server::sqliteName(routine.oracleName));
         for (const auto& name : functions)
             sqlite3_create_function(db_, name.c_str(), -1, SQLITE_UTF8, nullptr, noop, nullptr, nullptr);
         sqlite3_create_function(db_, "ORA_CONCAT", -1, SQLITE_UTF8, nullptr, concat, nullptr, nullptr);
+        for (const char* name : {"ORA_NUMBER", "ORA_DIVISOR"})
+            sqlite3_create_function(db_, name, 1, SQLITE_UTF8, nullptr, same, nullptr, nullptr);
     }
     void TearDown() override { sqlite3_close(db_); }
 

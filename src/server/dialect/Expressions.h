@@ -1,0 +1,42 @@
+#pragma once
+
+// Oracle's typing rules on one level of the token tree: a date plus or minus a number of days is a
+// date, a date minus a date is a number of days, text meeting a number is converted (or fails with
+// ORA-01722), and a division by zero fails with ORA-01476. SQLite knows none of these: its dates
+// are text, its comparisons of text with numbers are never equal, and x/0 is NULL.
+
+#include <cstddef>
+#include <vector>
+
+#include "server/dialect/Query.h"
+#include "server/dialect/SqlTree.h"
+
+namespace server::dialect {
+
+// What an expression yields, as far as the statement's text and the schema tell.
+enum class ExprType {
+    Unknown,  // decided by the value at run time
+    Null,     // the NULL literal
+    Number,
+    Text,
+    Date,
+    Bind,  // a lone bind variable: its type is the bound value's
+};
+
+// End of the primary expression starting at i (a literal, bind, name, call, group or CASE);
+// npos when none starts there.
+std::size_t primaryEnd(const std::vector<Node>& list, std::size_t i);
+// End of the term starting at i: signs and primaries joined by * and /; npos when none.
+std::size_t termEnd(const std::vector<Node>& list, std::size_t i);
+
+// Rewrites one level whose names, built-ins and || are already translated (its groups too):
+// + and - with an operand that is not known to be a number become the engine's ORA_ADD and
+// ORA_SUBTRACT, which compute on dates as Oracle does; text (and a bind) compared with or
+// computed against a number is converted with ORA_NUMBER; a divisor that is not a non-zero
+// literal goes through ORA_DIVISOR. Comparisons of a number column with a bind keep the column
+// bare, so its index still serves them. Throws DatabaseError for what Oracle refuses whatever
+// the values (a date added to a date, a date multiplied...). `scopes`: the tables visible,
+// innermost last.
+void applyOracleTyping(std::vector<Node>& list, const std::vector<const Scope*>& scopes);
+
+}  // namespace server::dialect
