@@ -264,7 +264,7 @@ TEST_F(PesquisaGlobal5ReportTest, AStatementRefusedWhileOpeningEndsQuietlyAndALa
         EXPECT_TRUE(uitest::showActive(window));
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(errorTexts().size(), 1);
-        EXPECT_TRUE(errorTexts().value(0).contains(QStringLiteral("SITUACAO")));
+        EXPECT_EQ(errorTexts().value(0), QStringLiteral("Campo 'SITUACAO' não encontrado."));
         return QDialog::Rejected;
     });
     EXPECT_EQ(dialog->Open(), std::nullopt);
