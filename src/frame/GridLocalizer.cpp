@@ -32,12 +32,14 @@ QString unescape(const QString& value) {
 void GridLocalizer::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
+        throw FileError(QStringLiteral("Não foi possível abrir o arquivo \"%1\". %2")
+                            .arg(path, file.errorString())
+                            .toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()).toStdString());
+        throw FileError(QStringLiteral("Não foi possível ler o arquivo \"%1\". %2")
+                            .arg(path, file.errorString())
+                            .toStdString());
 
     languages_.clear();
     selected_ = -1;

@@ -157,18 +157,28 @@ TF_Erro::~TF_Erro() {
 
 void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E) {
     const QString message = QString::fromUtf8(E.what());
-    if (message.contains(QLatin1String(kMarcaContabilizacao), Qt::CaseSensitive)) {
+    // Without a window to list the inconsistencies in, the posting's error is shown like any
+    // other: swallowing it would leave the user with nothing at all.
+    if (mostraInconsistencias_ && message.contains(QLatin1String(kMarcaContabilizacao), Qt::CaseSensitive)) {
         processaInconsistencias();
         return;
     }
     sMensagemTecnica = message;
     QString readable;
-    {
+    try {
         db::Query q;
         q.setSql({kMensagemErro});
         q.paramByName(QStringLiteral("1")).setAsString(message);
         q.open();
         readable = q.fieldByName(QStringLiteral("MENSAGEM")).asString();
+    } catch (const std::exception& second) {
+        // The server cannot compose the message (the connection is gone, the session broke): the
+        // user still reads what went wrong, and why the usual message is missing.
+        showPlainError(message, QString::fromUtf8(second.what()));
+        return;
+    } catch (...) {
+        showPlainError(message, QStringLiteral("Erro desconhecido."));
+        return;
     }
     Memo1->setPlainText(readable);
     Memo1->moveCursor(QTextCursor::Start);
@@ -178,6 +188,15 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E) {
 
 ui::ErrorHandler TF_Erro::asErrorHandler() {
     return [this](const std::exception& error) { Translate(nullptr, error); };
+}
+
+void TF_Erro::showPlainError(const QString& original, const QString& failure) {
+    ui::interaction().message(this, ui::MessageIcon::Error,
+                              original +
+                                  QStringLiteral("\n\nNão foi possível obter a mensagem do servidor para "
+                                                 "este erro:\n") +
+                                  failure,
+                              ui::Buttons::Ok);
 }
 
 void TF_Erro::processaInconsistencias() {

@@ -52,9 +52,11 @@ class TF_Erro : public QDialog {
     }
 
     // The application's error handler. Shows the server's readable message for the error modally
-    // (through the interaction); a failure of the server's call leaves here and nothing is shown.
-    // For an accounting error: records, lists and clears the inconsistencies instead; an error
-    // while listing them leaves here after they were cleared.
+    // (through the interaction); when the server cannot compose it, a plain error box shows the
+    // error's own text and why the message is missing. For an accounting error, when a window to
+    // list them is wired: records, lists and clears the inconsistencies instead; an error while
+    // listing them leaves here after they were cleared. Without that window it is shown like any
+    // other error.
     void Translate(QObject* Sender, const std::exception& E);
     // Translate as the handler the exception guard routes errors to.
     ui::ErrorHandler asErrorHandler();
@@ -66,6 +68,7 @@ class TF_Erro : public QDialog {
 
   private:
     void processaInconsistencias();
+    void showPlainError(const QString& original, const QString& failure);
 
     MostraInconsistencias mostraInconsistencias_;
 };

@@ -336,17 +336,19 @@ void TF_EntryGrid2::bindTitleClick(ui::DbGrid* grid) {
 void OrdenaPorColuna(ui::DbGrid* grid, int column) { orderGrid(grid, column, false); }
 
 void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica) {
-    if (!MainTable) throw db::DatabaseError("The list has no main query");
+    if (!MainTable) throw db::DatabaseError("A lista não possui consulta principal.");
     db::UpdateSql* update = MainTable->updateObject();
-    if (!update) throw db::DatabaseError("The list's main query has no update object");
+    if (!update) throw db::DatabaseError("A consulta principal da lista não permite gravação.");
     if (!isPlainIdentifier(pChaveUnica) || !MainTable->findField(pChaveUnica))
-        throw db::DatabaseError("Field '" + pChaveUnica.toStdString() + "' not found");
+        throw db::DatabaseError("Campo '" + pChaveUnica.toStdString() + "' não encontrado.");
     const db::Field& key = MainTable->fieldByName(pChaveUnica);
     // The reload goes through the cache, and applying it writes every pending row with the
     // harmless statement: changes of the person not yet saved would be reported as saved and lost.
     if (MainTable->state() == db::DataSetState::Edit || MainTable->state() == db::DataSetState::Insert ||
         MainTable->updatesPending())
-        throw db::DatabaseError("The list has changes not yet saved; the row cannot be reloaded");
+        throw db::DatabaseError(
+            "A lista possui alterações não gravadas. Grave ou cancele as alterações antes de atualizar o "
+            "registro.");
 
     // Whatever happens below, the update object leaves with the statement it came with.
     const QStringList keptModify = update->modifySql;

@@ -23,7 +23,6 @@
 #include "framework/TF_Global_Form.h"
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
-#include "platform/db/LikePattern.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
@@ -91,17 +90,17 @@ QString textoDoPadrao(const ElementoCriterio& e) {
     return QLatin1Char('\'') + e.valor.toString() + QLatin1Char('\'');
 }
 
-// The bound value of a pattern term: the typed text, matched literally, with the wildcards its
-// kind puts around it.
+// The bound value of a pattern term: the typed text with the wildcard its kind puts around it. A
+// "%" or "_" the user typed stays a wildcard of their own (CABO%4MM, SUB_).
 QString padraoDoTermo(const ElementoCriterio& e) {
-    const QString literal = db::escapeLike(e.valor.toString());
+    const QString texto = e.valor.toString();
     switch (e.termo) {
         case TermoCriterio::IniciadoPor:
-            return literal + QLatin1Char('%');
+            return texto + QLatin1Char('%');
         case TermoCriterio::FinalizadoPor:
-            return QLatin1Char('%') + literal;
+            return QLatin1Char('%') + texto;
         default:
-            return QLatin1Char('%') + literal + QLatin1Char('%');
+            return QLatin1Char('%') + texto + QLatin1Char('%');
     }
 }
 
@@ -125,8 +124,7 @@ Condicao montaCondicao(const CriterioFiltro& criterio, const QString& prefixo) {
             case TermoCriterio::FinalizadoPor:
                 // Patterns are always compared as text, whatever the column holds.
                 c.texto += QLatin1Char(' ') + filtro::identificador(e.coluna) + QStringLiteral(" like ") +
-                           parametro(padraoDoTermo(e), db::FieldType::String) +
-                           QStringLiteral(" ESCAPE '\\'");
+                           parametro(padraoDoTermo(e), db::FieldType::String);
                 break;
             case TermoCriterio::Periodo: {
                 const QString inicio = parametro(e.valor, e.tipo);

@@ -118,14 +118,14 @@ QString quoteIdentifier(const QString& name) {
 
 Comparison predicate(Operator op, const QString& value) {
     const QString word = trimBlanks(value);
-    const QString like = QStringLiteral("LIKE %1 ESCAPE '\\'").arg(parameterReference());
+    const QString like = QStringLiteral("LIKE ") + parameterReference();
     switch (op) {
         case Operator::Containing:
-            return {like, QLatin1Char('%') + db::escapeLike(word) + QLatin1Char('%')};
+            return {like, QLatin1Char('%') + word + QLatin1Char('%')};
         case Operator::StartingWith:
-            return {like, db::escapeLike(word) + QLatin1Char('%')};
+            return {like, word + QLatin1Char('%')};
         case Operator::EndingWith:
-            return {like, QLatin1Char('%') + db::escapeLike(word)};
+            return {like, QLatin1Char('%') + word};
         case Operator::Equal:
         case Operator::Less:
         case Operator::LessOrEqual:

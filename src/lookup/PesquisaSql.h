@@ -78,14 +78,16 @@ QString quoteIdentifier(const QString& name);
 
 // The comparison part of a search condition and the value to bind to :WordSearch.
 struct Comparison {
-    QString text;   // e.g. "LIKE :WordSearch ESCAPE '\'" or "<= :WordSearch"
+    QString text;   // e.g. "LIKE :WordSearch" or "<= :WordSearch"
     QString value;  // what :WordSearch receives
 };
-// Turns an operator and a search value (trimmed here) into the comparison. The LIKE operators
-// escape the value so that a "%" or "_" typed by the person matches only itself.
+// Turns an operator and a search value (trimmed here) into the comparison. The LIKE operators add
+// their "%" around the value and leave the rest as typed: a "%" or "_" the person types is a
+// wildcard of their own (CABO%4MM, SUB_), as it always was in these dialogs. The value is bound, so
+// it never changes the statement.
 Comparison predicate(Operator op, const QString& value);
 
-// A whole condition line ("WHERE Upper("Descrição") LIKE :WordSearch ESCAPE '\'") with its value.
+// A whole condition line ("WHERE Upper("Descrição") LIKE :WordSearch") with its value.
 struct Condition {
     QString line;
     QString value;

@@ -256,7 +256,8 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
         for (qsizetype i = 0; i < columnNames_.size() && found < 0; ++i)
             if (columnNames_[i].compare(activeField_, Qt::CaseInsensitive) == 0) found = i;
         if (found < 0)
-            throw db::DatabaseError(QStringLiteral("Field '%1' not found").arg(activeField_).toStdString());
+            throw db::DatabaseError(
+                QStringLiteral("Campo '%1' não encontrado.").arg(activeField_).toStdString());
         situation << QStringLiteral(" AND %1 = %2 ")
                          .arg(quoteIdentifier(columnNames_[found]), actives ? kChecked : kUnchecked);
     }

@@ -109,14 +109,46 @@ TEST_F(ErroTest, AKnownErrorReadsAsTheServersSentenceAndOkCloses) {
     EXPECT_EQ(erro->result(), QDialog::Accepted);
 }
 
-TEST_F(ErroTest, WhenTheServerCannotComposeTheMessageThatErrorLeavesAndNothingIsShown) {
+TEST_F(ErroTest, WhenTheServerCannotComposeTheMessageAPlainBoxShowsBothErrors) {
     db.reset();  // the connection is gone: the readable message cannot be asked for
+    // What asking for the message fails with now.
+    QString second;
+    try {
+        db::Query q;
+        q.setSql({QStringLiteral("select dudev.pkg_erro.mensagem_erro(:1) mensagem from dual")});
+        q.paramByName(QStringLiteral("1")).setAsString(QStringLiteral("x"));
+        q.open();
+    } catch (const std::exception& e) {
+        second = QString::fromUtf8(e.what());
+    }
+    ASSERT_FALSE(second.isEmpty());
+
     const db::DatabaseError original("ORA-00942: table or view does not exist");
-    EXPECT_THROW(erro->Translate(nullptr, original), db::DatabaseError);
-    // Through the guard the new error stops there: nothing crosses the event loop.
+    EXPECT_NO_THROW(erro->Translate(nullptr, original));
     ui::reportError(original);
+    const QString expected = QStringLiteral(
+                                 "ORA-00942: table or view does not exist\n\nNão foi possível obter a "
+                                 "mensagem do servidor para este erro:\n") +
+                             second;
+    EXPECT_EQ(errorTexts(), (QStringList{expected, expected}));
     EXPECT_TRUE(script.modalWindows().empty());
-    EXPECT_TRUE(erro->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(erro->sMensagemTecnica, QString::fromUtf8(original.what()));
+}
+
+TEST_F(ErroTest, APostingErrorWithNoInconsistenciesWindowIsShownAsAnOrdinaryError) {
+    erro->setMostraInconsistencias({});
+    exec("DELETE DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO");
+    QString memo;
+    script.modal([&](QWidget& window) {
+        memo = static_cast<TF_Erro&>(window).Memo1->toPlainText();
+        return 0;
+    });
+    const db::DatabaseError posting("ORA-20100: CTB_ONLINE: inconsistências na contabilização");
+    ui::reportError(posting);
+    EXPECT_EQ(script.modalWindows(), std::vector<QString>{QStringLiteral("F_Erro")});
+    EXPECT_TRUE(memo.contains(QStringLiteral("CTB_ONLINE"))) << memo.toStdString();
+    EXPECT_EQ(erro->sMensagemTecnica, QString::fromUtf8(posting.what()));
+    EXPECT_EQ(inconsistencyRows(), 0);
 }
 
 TEST_F(ErroTest, APostingErrorListsTheRecordedInconsistenciesAndClearsThem) {

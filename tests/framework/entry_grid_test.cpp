@@ -460,20 +460,34 @@ TEST_F(EntryGridTest, AtualizaValueFieldsRestoresTheModifyStatementWhenItFails) 
         EXPECT_FALSE(query.updatesPending());
     }
 
+    // The refusals below reach the user through the error window: they are written in Portuguese.
+    const auto refusal = [&w](const QString& key) {
+        try {
+            w.AtualizaValueFields(key);
+        } catch (const db::DatabaseError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("<not refused>");
+    };
+
     // A change of the person's not yet saved would go out with the harmless statement and be
     // forgotten: the reload is refused and the change stays pending.
     query.edit();
     query.fieldByName(QStringLiteral("MARCA")).setAsString(QStringLiteral("DIGITADA"));
     query.post();
-    EXPECT_THROW(w.AtualizaValueFields(QStringLiteral("NUMERO_SOLICITACAO")), db::DatabaseError);
+    EXPECT_EQ(refusal(QStringLiteral("NUMERO_SOLICITACAO")),
+              QStringLiteral("A lista possui alterações não gravadas. Grave ou cancele as alterações antes "
+                             "de atualizar o registro."));
     EXPECT_TRUE(query.updatesPending());
     EXPECT_EQ(query.fieldByName(QStringLiteral("MARCA")).asString(), QStringLiteral("DIGITADA"));
     EXPECT_EQ(update.modifySql, modify);
     query.cancelUpdates();
 
     // A key column that is not one of the list's fields never reaches the statement.
-    EXPECT_THROW(w.AtualizaValueFields(QStringLiteral("NUMERO_SOLICITACAO = 5 OR 1")), db::DatabaseError);
-    EXPECT_THROW(w.AtualizaValueFields(QStringLiteral("CODIGO_MATERIAL")), db::DatabaseError);
+    EXPECT_EQ(refusal(QStringLiteral("NUMERO_SOLICITACAO = 5 OR 1")),
+              QStringLiteral("Campo 'NUMERO_SOLICITACAO = 5 OR 1' não encontrado."));
+    EXPECT_EQ(refusal(QStringLiteral("CODIGO_MATERIAL")),
+              QStringLiteral("Campo 'CODIGO_MATERIAL' não encontrado."));
     EXPECT_EQ(update.modifySql, modify);
     EXPECT_EQ(query.fieldByName(QStringLiteral("MARCA")).asString(), before);
 }

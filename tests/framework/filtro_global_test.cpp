@@ -168,9 +168,12 @@ TEST_F(FiltroTest, CriteriaSelectTheRowsTheySay) {
         {"injection attempt is a value", {{N, "SpeedButton3"}}, {v("x' OR '1'='1")}, {}},
         {"comment marker inside a pattern", {{N, "SpeedButton11"}}, {v("--")}, {40, 42}},
         {"quote inside a pattern", {{N, "SpeedButton7"}}, {v("O'Brien;")}, {40}},
-        {"percent inside a pattern is literal", {{N, "SpeedButton11"}}, {v("0%")}, {41}},
-        {"underscore inside a pattern is literal", {{N, "SpeedButton7"}}, {v("a_")}, {}},
-        {"backslash inside a pattern is literal", {{N, "SpeedButton10"}}, {v("\\")}, {}},
+        // The user's own wildcards keep their meaning inside a pattern.
+        {"percent typed inside a pattern", {{N, "SpeedButton7"}}, {v("Cabo%4mm")}, {11}},
+        {"percent typed inside a contains", {{N, "SpeedButton11"}}, {v("FLEX%MM")}, {10}},
+        {"underscore typed inside a pattern", {{N, "SpeedButton7"}}, {v("PAPEL A_")}, {20}},
+        {"underscore typed at the end", {{N, "SpeedButton10"}}, {v("-_")}, {40, 42}},
+        {"backslash is an ordinary character", {{N, "SpeedButton10"}}, {v("\\")}, {}},
         {"blanks alone still make a pattern term",
          {{C, "SpeedButton3"}, {QString(), "SpeedButton8"}, {N, "SpeedButton11"}},
          {v("10"), v("   ")},
@@ -202,11 +205,9 @@ TEST_F(FiltroTest, StatementAndParametersOfAnAndCriterion) {
     const QString sql = run(dlg, {{C, "SpeedButton3"}, {QString(), "SpeedButton9"}, {N, "SpeedButton11"}},
                             {v("10"), v("ab")});
     const QString base = QString::fromUtf8(kBase);
-    EXPECT_EQ(
-        sql,
-        QStringLiteral("SELECT * FROM ( ") + base +
-            QStringLiteral(
-                "\n) X\n where (\"CODIGO_MATERIAL\" = :FILTRO_1 AND  \"NOME\" like :FILTRO_2 ESCAPE '\\')"));
+    EXPECT_EQ(sql, QStringLiteral("SELECT * FROM ( ") + base +
+                       QStringLiteral(
+                           "\n) X\n where (\"CODIGO_MATERIAL\" = :FILTRO_1 AND  \"NOME\" like :FILTRO_2)"));
     EXPECT_EQ(dlg.ResultCommand, sql);
     // The main query's own parameter first, with its value, then the criterion's.
     const std::vector<ParametroFiltro> esperados = {
@@ -215,7 +216,7 @@ TEST_F(FiltroTest, StatementAndParametersOfAnAndCriterion) {
         {QVariant(QStringLiteral("%ab%")), QStringLiteral("FILTRO_2"), db::FieldType::String}};
     EXPECT_EQ(dlg.ParametersValues, esperados);
     EXPECT_EQ(dlg.ParametersCount, 3);
-    EXPECT_TRUE(dlg.Query1->sqlText().endsWith(QStringLiteral(":FILTRO_2 ESCAPE '\\') and 1 = 0")));
+    EXPECT_TRUE(dlg.Query1->sqlText().endsWith(QStringLiteral(":FILTRO_2) and 1 = 0")));
     EXPECT_FALSE(dlg.Query1->active());
     EXPECT_EQ(dlg.MemoWhere->toPlainText(), QStringLiteral("CODIGO_MATERIAL = 10 E NOME contendo 'ab'"));
     EXPECT_TRUE(dlg.MemoWhere->isReadOnly());

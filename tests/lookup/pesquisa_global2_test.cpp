@@ -183,8 +183,7 @@ TEST_F(PesquisaGlobal2Test, SearchesAndTitleClicksKeepOneConditionLineAndOneOrde
         f.ComboBox2->setCurrentIndex(0);
         f.Word_Search->setText(QStringLiteral("sil"));
         QTest::mouseClick(f.B_Pesquisa, Qt::LeftButton);
-        EXPECT_EQ(conditionLines(f.Query->sql()),
-                  QStringList{R"(WHERE Upper("Nome") LIKE :WordSearch ESCAPE '\')"});
+        EXPECT_EQ(conditionLines(f.Query->sql()), QStringList{R"(WHERE Upper("Nome") LIKE :WordSearch)"});
         EXPECT_EQ(columnTexts(*f.Query, 0), (QStringList{"ANA SILVA", "CARLA SILVEIRA"}));
 
         // A title click orders by its column, ascending, and keeps the condition (and its value).
@@ -199,7 +198,7 @@ TEST_F(PesquisaGlobal2Test, SearchesAndTitleClicksKeepOneConditionLineAndOneOrde
         f.RadioIdentico->setChecked(true);
         f.Word_Search->setText(QStringLiteral("A"));
         press(Qt::Key_F3);
-        EXPECT_EQ(conditionLines(f.Query->sql()), QStringList{R"(WHERE "Nome" LIKE :WordSearch ESCAPE '\')"});
+        EXPECT_EQ(conditionLines(f.Query->sql()), QStringList{R"(WHERE "Nome" LIKE :WordSearch)"});
         EXPECT_EQ(orderingLines(f.Query->sql()), QStringList{R"(ORDER BY "Nome")"});
         EXPECT_EQ(columnTexts(*f.Query, 0),
                   (QStringList{"ANA SILVA", "BRUNO SOUZA", "CARLA SILVEIRA"}));  // every name has a capital A
@@ -211,7 +210,7 @@ TEST_F(PesquisaGlobal2Test, SearchesAndTitleClicksKeepOneConditionLineAndOneOrde
     f.Open(QString::fromUtf8(kEmployees), 2, 1, 1, pgWordSearch);
 }
 
-TEST_F(PesquisaGlobal2Test, HostileWordsFindWhatTheySayAndNeverChangeTheStatement) {
+TEST_F(PesquisaGlobal2Test, TypedWildcardsMatchAndHostileWordsNeverChangeTheStatement) {
     addEmployees({"O'BRIEN 50% OFF", "A--B;C", "CAIXA_1", "CAIXAX1", "PEÇA 50 UN"});
     struct Case {
         QRadioButton* TF_PesquisaGlobal2::*mode;
@@ -220,20 +219,26 @@ TEST_F(PesquisaGlobal2Test, HostileWordsFindWhatTheySayAndNeverChangeTheStatemen
         QStringList names;
     };
     const std::vector<Case> cases = {
-        {&TF_PesquisaGlobal2::RadioMaiuscula, 1, "50%", {"O'BRIEN 50% OFF"}},
+        // A "%" or "_" the person types is a wildcard of their own.
+        {&TF_PesquisaGlobal2::RadioMaiuscula, 1, "50%", {"O'BRIEN 50% OFF", "PEÇA 50 UN"}},
+        {&TF_PesquisaGlobal2::RadioMaiuscula, 2, "o'brien%off", {"O'BRIEN 50% OFF"}},
+        {&TF_PesquisaGlobal2::RadioIdentico, 3, "_1", {"CAIXA_1", "CAIXAX1"}},
+        {&TF_PesquisaGlobal2::RadioMaiuscula, 2, "caixa_", {"CAIXA_1", "CAIXAX1"}},
+        // Quotes, comment markers and semicolons are plain text.
         {&TF_PesquisaGlobal2::RadioMinuscula, 2, "o'brien", {"O'BRIEN 50% OFF"}},
         {&TF_PesquisaGlobal2::RadioIdentico, 1, "--B;", {"A--B;C"}},
-        {&TF_PesquisaGlobal2::RadioIdentico, 3, "_1", {"CAIXA_1"}},
         {&TF_PesquisaGlobal2::RadioMaiuscula, 4, "a--b;c", {"A--B;C"}},
         {&TF_PesquisaGlobal2::RadioMaiuscula, 1, "x' OR '1'='1", {}},
         {&TF_PesquisaGlobal2::RadioMaiuscula, 1, "\"); DROP TABLE T; --", {}},
         {&TF_PesquisaGlobal2::RadioMaiuscula, 4, "", {}},  // an empty word compared by "=" finds nothing
     };
     TF_PesquisaGlobal2 f;
+    std::size_t searched = 0;
     script.modal([&](QWidget& w) {
         EXPECT_TRUE(uitest::showActive(w));
         for (const Case& c : cases) {
             SCOPED_TRACE(c.word);
+            ++searched;
             (f.*c.mode)->setChecked(true);
             f.ComboBox2->setCurrentIndex(c.op - 1);
             // The statement a harmless word gives, to compare with.
@@ -249,6 +254,7 @@ TEST_F(PesquisaGlobal2Test, HostileWordsFindWhatTheySayAndNeverChangeTheStatemen
         return 0;
     });
     f.Open(QString::fromUtf8(kEmployees), 2, 1, 1, pgWordSearch);
+    EXPECT_EQ(searched, cases.size());
     EXPECT_TRUE(errorTexts().isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "PesquisaTestSupport.h"
 #include "UiTestSupport.h"
 #include "lookup/TF_PesquisaGlobal5Report.h"
 #include "platform/db/Query.h"
@@ -263,34 +264,56 @@ TEST_F(PesquisaGlobal5ReportTest, AStatementRefusedWhileOpeningEndsQuietlyAndALa
         EXPECT_TRUE(uitest::showActive(window));
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(errorTexts().size(), 1);
-        EXPECT_TRUE(errorTexts().value(0).contains(QStringLiteral("SITUACAO")));
+        EXPECT_EQ(errorTexts().value(0), QStringLiteral("Campo 'SITUACAO' não encontrado."));
         return QDialog::Rejected;
     });
     EXPECT_EQ(dialog->Open(), std::nullopt);
     EXPECT_EQ(dialog->parametrosPesquisa, TParametrosPesquisa());
 }
 
-TEST_F(PesquisaGlobal5ReportTest, TypedValuesAreOnlyBoundAndFindWhatTheyLiterallySay) {
+TEST_F(PesquisaGlobal5ReportTest, TypedWildcardsMatchAndHostileWordsAreOnlyBound) {
     for (const auto& [code, text] : std::vector<std::pair<int, const char*>>{
-             {900, "O'BRIEN; --"}, {901, "DESCONTO 50%"}, {902, "DESCONTO 500"}})
+             {900, "O'BRIEN; --"}, {901, "DESCONTO 50%"}, {902, "DESCONTO 500"}, {903, "SUB_CONTA"}})
         host->execute(
             "INSERT INTO DUDEV_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (:c, :d, 1)",
             server::Binds().set("c", server::Value::integer(code)).set("d", server::Value::text(text)));
-    for (const auto& [word, code] :
-         std::vector<std::pair<QString, QString>>{{QStringLiteral("o'brien; --"), QStringLiteral("900")},
-                                                  {QStringLiteral("50%"), QStringLiteral("901")}}) {
-        SCOPED_TRACE(word.toStdString());
+    struct Case {
+        QString word;
+        QStringList codes;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("o'brien; --"), {"900"}},
+        // A "%" or "_" the person types is a wildcard of their own.
+        {QStringLiteral("50%"), {"901", "902"}},
+        {QStringLiteral("conto%00"), {"902"}},
+        {QStringLiteral("sub_c"), {"903"}},
+        {QStringLiteral("s_b"), {"903"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word.toStdString());
         dialog->parametrosPesquisa.Sql = kCostObjects;
+        // The word of the previous use is searched as the list shows; an empty one lists every row.
+        dialog->Word_Search->clear();
+        QStringList found;
         script.modal([&](QWidget& window) {
-            dialog->Word_Search->setText(word);
+            EXPECT_TRUE(window.isVisible());
+            dialog->Word_Search->setText(c.word);
             dialog->B_Localiza->click();
-            EXPECT_FALSE(window.isVisible());
+            found = lookuptest::columnTexts(*dialog->Query, 0);
+            // Exactly one row is accepted at once; several wait for the person.
+            EXPECT_EQ(window.isVisible(), c.codes.size() > 1);
             return QDialog::Rejected;
         });
-        EXPECT_EQ(dialog->Open(), std::optional<QStringList>(QStringList{code}));
-        EXPECT_FALSE(dialog->Query->sqlText().contains(word, Qt::CaseInsensitive));
+        const std::optional<QStringList> result = dialog->Open();
+        EXPECT_EQ(found, c.codes);
+        if (c.codes.size() == 1) {
+            EXPECT_EQ(result, std::optional<QStringList>(c.codes));
+        } else {
+            EXPECT_EQ(result, std::nullopt);
+        }
+        EXPECT_FALSE(dialog->Query->sqlText().contains(c.word, Qt::CaseInsensitive));
     }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DUDEV_GER.OBJETO_CUSTO").asInteger(), 7);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DUDEV_GER.OBJETO_CUSTO").asInteger(), 8);
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(PesquisaGlobal5Test, TheRowIdentifierIsNeitherSearchableNorShown) {
                  2, 1, 1, lookup::pgWordSearch);
 }
 
-TEST_F(PesquisaGlobal5Test, TypedValuesAreOnlyBoundAndFindWhatTheyLiterallySay) {
+TEST_F(PesquisaGlobal5Test, TypedWildcardsMatchAndHostileWordsAreOnlyBound) {
     const char* insert =
         "INSERT INTO DUDEV_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (:c, :d, 1)";
     const std::vector<std::pair<int, const char*>> rows = {{900, "O'BRIEN"},
@@ -226,21 +226,28 @@ TEST_F(PesquisaGlobal5Test, TypedValuesAreOnlyBoundAndFindWhatTheyLiterallySay) 
     struct Case {
         QString word;
         QString op;
-        qint64 code;
+        QStringList codes;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("O'BRIEN"), QStringLiteral("="), 900},
-        {QStringLiteral("50%"), QStringLiteral("Contendo"), 901},  // not DESCONTO 500
-        {QStringLiteral("-- B"), QStringLiteral("Finalizado"), 903},
-        {QStringLiteral("X; DELETE"), QStringLiteral("Iniciado"), 904},
-        {QStringLiteral(":WordSearch"), QStringLiteral("="), 905},
-        {QStringLiteral("SUB_"), QStringLiteral("Iniciado"), 906},  // not SUBXCONTA
+        {QStringLiteral("O'BRIEN"), QStringLiteral("="), {"900"}},
+        // A "%" or "_" the person types is a wildcard of their own.
+        {QStringLiteral("50%"), QStringLiteral("Contendo"), {"901", "902"}},
+        {QStringLiteral("DESC%500"), QStringLiteral("Iniciado"), {"902"}},
+        {QStringLiteral("SUB_"), QStringLiteral("Iniciado"), {"906", "907"}},
+        {QStringLiteral("S_BX"), QStringLiteral("Iniciado"), {"907"}},
+        // Quotes, comment markers, semicolons and parameter names are plain text.
+        {QStringLiteral("-- B"), QStringLiteral("Finalizado"), {"903"}},
+        {QStringLiteral("X; DELETE"), QStringLiteral("Iniciado"), {"904"}},
+        {QStringLiteral(":WordSearch"), QStringLiteral("="), {"905"}},
     };
     const QString sql = QStringLiteral(
-        "SELECT CODIGO_OBJETO_CUSTO \"Código\", DESCRICAO \"Descrição\" FROM DUDEV_GER.OBJETO_CUSTO");
+        "SELECT CODIGO_OBJETO_CUSTO \"Código\", DESCRICAO \"Descrição\" FROM DUDEV_GER.OBJETO_CUSTO "
+        "ORDER BY CODIGO_OBJETO_CUSTO");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word.toStdString());
         QString plainStatement;
+        QStringList found;
+        bool searched = false;
         script.modal([&](QWidget& window) {
             dialog->RadioIdentico->setChecked(true);
             dialog->ComboBox2->setCurrentText(c.op);
@@ -249,10 +256,20 @@ TEST_F(PesquisaGlobal5Test, TypedValuesAreOnlyBoundAndFindWhatTheyLiterallySay) 
             plainStatement = dialog->Query->sqlText();
             dialog->Word_Search->setText(c.word);
             dialog->B_Localiza->click();
-            EXPECT_FALSE(window.isVisible());  // exactly one row: accepted
+            searched = true;
+            found = lookuptest::columnTexts(*dialog->Query, 0);
+            // Exactly one row is accepted at once; several wait for the person.
+            EXPECT_EQ(window.isVisible(), c.codes.size() > 1);
             return QDialog::Rejected;
         });
-        EXPECT_EQ(dialog->Open(sql, 1, 2, 1, lookup::pgWordSearch).toLongLong(), c.code);
+        const QVariant result = dialog->Open(sql, 1, 2, 1, lookup::pgWordSearch);
+        EXPECT_TRUE(searched);
+        EXPECT_EQ(found, c.codes);
+        if (c.codes.size() == 1) {
+            EXPECT_EQ(result.toString(), c.codes.first());
+        } else {
+            EXPECT_FALSE(result.isValid());
+        }
         // The statement is the one a harmless word gets: the typed text is only the bound value.
         EXPECT_EQ(dialog->Query->sqlText(), plainStatement);
         EXPECT_EQ(dialog->Query->sqlText().count(QStringLiteral(":WordSearch")), 1);

@@ -79,14 +79,16 @@ TEST(PesquisaSql, ConditionsByOperatorAndLetterCase) {
     };
     const std::vector<Case> cases = {
         {"Descrição", Operator::Containing, LetterCase::Upper, "ab",
-         R"(WHERE Upper("Descrição") LIKE :WordSearch ESCAPE '\')", "%AB%"},
+         R"(WHERE Upper("Descrição") LIKE :WordSearch)", "%AB%"},
         {"Descrição", Operator::StartingWith, LetterCase::Upper, " ab ", "", "AB%"},
-        {"Nome", Operator::EndingWith, LetterCase::Lower, "Ém AB",
-         R"(WHERE Lower("Nome") LIKE :WordSearch ESCAPE '\')", "%Ém ab"},
-        {"Nome", Operator::Containing, LetterCase::Identical, "Cabo",
-         R"(WHERE "Nome" LIKE :WordSearch ESCAPE '\')", "%Cabo%"},
-        // Wildcards and the escape character typed by the person match only themselves.
-        {"Nome", Operator::Containing, LetterCase::Identical, R"(50%_a\b)", "", R"(%50\%\_a\\b%)"},
+        {"Nome", Operator::EndingWith, LetterCase::Lower, "Ém AB", R"(WHERE Lower("Nome") LIKE :WordSearch)",
+         "%Ém ab"},
+        {"Nome", Operator::Containing, LetterCase::Identical, "Cabo", R"(WHERE "Nome" LIKE :WordSearch)",
+         "%Cabo%"},
+        // Wildcards the person types stay wildcards; a backslash is an ordinary character.
+        {"Nome", Operator::Containing, LetterCase::Identical, R"(50%_a\b)", "", R"(%50%_a\b%)"},
+        {"Nome", Operator::StartingWith, LetterCase::Upper, "cabo%4mm",
+         R"(WHERE Upper("Nome") LIKE :WordSearch)", "CABO%4MM%"},
         {"Código", Operator::Equal, LetterCase::Identical, " 10 ", R"(WHERE "Código" = :WordSearch)", "10"},
         {"Código", Operator::Less, LetterCase::Identical, "10", R"(WHERE "Código" < :WordSearch)", "10"},
         {"Código", Operator::LessOrEqual, LetterCase::Identical, "10", R"(WHERE "Código" <= :WordSearch)",
@@ -203,9 +205,10 @@ TEST(PesquisaSql, FirstGenerationTitleClickOnStatementsWithoutConditionOrWithThe
 
 class PesquisaSqlOnDatabase : public dbtest::DatabaseTest {};
 
-// The escaped LIKE must mean the same on the engine: hostile words find exactly the rows that
-// contain them literally, and the statement text never changes with the word.
-TEST_F(PesquisaSqlOnDatabase, EscapedLikeFindsWhatThePersonTypedLiterally) {
+// The search must mean the same on the engine: the person's own "%" and "_" are wildcards, quotes,
+// comment markers and semicolons are plain text, and the statement text never changes with the
+// word.
+TEST_F(PesquisaSqlOnDatabase, TypedWildcardsMatchAndHostileWordsAreOnlyBound) {
     for (const char* name : {"O'BRIEN 50% OFF", "A--B;C", "CAIXA_1", "CAIXAX1", "BARRA\\N", "50 PECAS"}) {
         auto insert = host->prepare(
             "INSERT INTO DUDEV_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME) "
@@ -219,10 +222,12 @@ TEST_F(PesquisaSqlOnDatabase, EscapedLikeFindsWhatThePersonTypedLiterally) {
         QStringList names;
     };
     const std::vector<Case> cases = {
-        {"50%", Operator::Containing, {"O'BRIEN 50% OFF"}},
+        {"50%", Operator::Containing, {"50 PECAS", "O'BRIEN 50% OFF"}},  // in name order
+        {"50%off", Operator::Containing, {"O'BRIEN 50% OFF"}},
+        {"caixa_", Operator::StartingWith, {"CAIXAX1", "CAIXA_1"}},
+        {"_1", Operator::EndingWith, {"CAIXAX1", "CAIXA_1"}},
         {"o'brien", Operator::StartingWith, {"O'BRIEN 50% OFF"}},
         {"--b;", Operator::Containing, {"A--B;C"}},
-        {"_1", Operator::EndingWith, {"CAIXA_1"}},
         {"\\n", Operator::EndingWith, {"BARRA\\N"}},
         {"a--b;c", Operator::Equal, {"A--B;C"}},
         {"x' OR '1'='1", Operator::Containing, {}},

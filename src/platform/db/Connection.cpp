@@ -81,7 +81,9 @@ void Connection::open() {
     const QString file = paramValue(QStringLiteral("SERVER NAME"));
     if (file.isEmpty())
         throw DatabaseError(
-            QStringLiteral("Database %1 has no SERVER NAME to connect to").arg(alias_).toStdString());
+            QStringLiteral("O banco de dados %1 não tem o arquivo do banco (SERVER NAME) configurado.")
+                .arg(alias_)
+                .toStdString());
     server::SessionOptions options;
     const QString user = paramValue(QStringLiteral("USER NAME"));
     if (!user.isEmpty()) options.user = user.toStdString();

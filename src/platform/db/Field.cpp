@@ -18,14 +18,13 @@ namespace {
 QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
 
 [[noreturn]] void notFloat(const QString& text) {
-    throw ConversionError(
-        (quoted(text) + QStringLiteral(" is not a valid floating point value")).toStdString());
+    throw ConversionError((quoted(text) + QStringLiteral(" não é um número válido.")).toStdString());
 }
 [[noreturn]] void notInteger(const QString& text) {
-    throw ConversionError((quoted(text) + QStringLiteral(" is not a valid integer value")).toStdString());
+    throw ConversionError((quoted(text) + QStringLiteral(" não é um número inteiro válido.")).toStdString());
 }
 [[noreturn]] void notDate(const QString& text) {
-    throw ConversionError((quoted(text) + QStringLiteral(" is not a valid date and time")).toStdString());
+    throw ConversionError((quoted(text) + QStringLiteral(" não é uma data e hora válida.")).toStdString());
 }
 
 const QDate& dayZero() {

@@ -4,7 +4,9 @@
 
 namespace db {
 
-// The escape character of every LIKE the windows build: written as "LIKE :p ESCAPE '\'".
+// The escape character a statement names to have a LIKE value matched literally ("LIKE :p ESCAPE
+// '\'"). Only a caller's own statement asks for it (the first-generation lookup follows it); the
+// windows' own searches leave the person's "%" and "_" as wildcards.
 inline constexpr QChar kLikeEscape = QLatin1Char('\\');
 
 // A text to be matched literally by a LIKE with ESCAPE '\': the escape character, "%" and "_"

@@ -88,7 +88,7 @@ const Param* Params::findParam(const QString& name) const {
 
 Param& Params::paramByName(const QString& name) {
     if (Param* p = findParam(name)) return *p;
-    throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name).toStdString());
+    throw DatabaseError(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name).toStdString());
 }
 
 Param& Params::createParam(const QString& name) {

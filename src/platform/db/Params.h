@@ -48,7 +48,7 @@ public:
     const Param& operator[](int i) const { return items_.at(static_cast<std::size_t>(i)); }
     Param* findParam(const QString& name);
     const Param* findParam(const QString& name) const;
-    Param& paramByName(const QString& name);  // DatabaseError "Parameter 'X' not found"
+    Param& paramByName(const QString& name);  // DatabaseError "Parâmetro 'X' não encontrado."
     Param& createParam(const QString& name);  // returns the existing one when the name is known
     void clear() { items_.clear(); }
     // Keeps the values (and types) of the parameters of `old` whose names are still here.

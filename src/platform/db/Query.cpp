@@ -601,7 +601,7 @@ Field* Query::findField(const QString& name) const {
 
 Field& Query::fieldByName(const QString& name) const {
     if (Field* f = findField(name)) return *f;
-    throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name).toStdString());
+    throw DatabaseError(QStringLiteral("Campo '%1' não encontrado.").arg(name).toStdString());
 }
 
 QVariant Query::currentValue(int column) const {
@@ -748,9 +748,12 @@ class RowStatements {
         stmt->execute();
         // Each statement stands for exactly one row; touching none (the row is gone or its key
         // changed meanwhile) or several is a failure, not a silent success.
-        if (stmt->translation().kind == server::Translation::Kind::Dml && stmt->rowsChanged() != 1)
-            throw DatabaseError("Update failed: the statement changed " +
-                                std::to_string(stmt->rowsChanged()) + " rows instead of one");
+        if (stmt->translation().kind == server::Translation::Kind::Dml && stmt->rowsChanged() != 1) {
+            if (stmt->rowsChanged() == 0)
+                throw DatabaseError("Registro não encontrado ou alterado por outro usuário.");
+            throw DatabaseError("Falha na gravação: o comando alterou " +
+                                std::to_string(stmt->rowsChanged()) + " registros em vez de um.");
+        }
     }
 
   private:
@@ -783,7 +786,8 @@ void Query::post() {
     if (beforePost) beforePost(*this);
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;  // the handler settled it
     if (!cachedUpdates_) {
-        if (!updateObject_) throw DatabaseError("Cannot modify a read-only dataset");
+        if (!updateObject_)
+            throw DatabaseError("Não é possível alterar um conjunto de dados somente leitura.");
         connection().finishCursors();  // before taking a reference into the rows: they may grow
     }
     Slot& slot = d->rows[d->slotOf(d->current)];
@@ -838,8 +842,10 @@ void Query::deleteRecord() {
         cancel();
         return;
     }
-    if (isEmpty()) throw DatabaseError("Cannot perform this operation on an empty dataset");
-    if (!cachedUpdates_ && !updateObject_) throw DatabaseError("Cannot modify a read-only dataset");
+    if (isEmpty())
+        throw DatabaseError("Não é possível executar esta operação em um conjunto de dados vazio.");
+    if (!cachedUpdates_ && !updateObject_)
+        throw DatabaseError("Não é possível alterar um conjunto de dados somente leitura.");
     if (beforeDelete) beforeDelete(*this);
     if (!cachedUpdates_) connection().finishCursors();  // before taking a reference into the rows
     const std::size_t at = d->slotOf(d->current);

@@ -79,7 +79,7 @@ public:
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     Field& field(int i) const;
     Field* findField(const QString& name) const;  // without regard to case
-    Field& fieldByName(const QString& name) const;  // DatabaseError "Field 'X' not found"
+    Field& fieldByName(const QString& name) const;  // DatabaseError "Campo 'X' não encontrado."
     // A value of any visible row without moving the current record (for grids).
     QVariant valueAt(int row, int column) const;
 

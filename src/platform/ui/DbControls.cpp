@@ -115,7 +115,7 @@ QDate DbDateEdit::parse(const QString& text) {
     const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
     if (!date.isValid())
         throw db::ConversionError(
-            QStringLiteral("'%1' is not a valid date").arg(text.trimmed()).toStdString());
+            QStringLiteral("'%1' não é uma data válida.").arg(text.trimmed()).toStdString());
     return date;
 }
 

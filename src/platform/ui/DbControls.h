@@ -73,7 +73,7 @@ class DbEdit : public QLineEdit, public DataAware, public InputControl {
 
 // A date of a field typed as dd/mm/yyyy, with the separators in place; empty text is a null date.
 // The field receives the date at midnight. Text that is not a whole valid date is refused when it
-// is written ("'31/02/2020' is not a valid date").
+// is written ("'31/02/2020' não é uma data válida.").
 class DbDateEdit : public DbEdit {
     Q_OBJECT
   public:

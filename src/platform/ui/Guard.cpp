@@ -51,7 +51,7 @@ bool guard(const std::function<void()>& action) noexcept {
     } catch (const std::exception& error) {
         reportError(error);
     } catch (...) {
-        reportError(std::runtime_error("Unknown error"));
+        reportError(std::runtime_error("Erro desconhecido."));
     }
     return false;
 }

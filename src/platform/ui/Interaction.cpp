@@ -1,5 +1,6 @@
 #include "platform/ui/Interaction.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -13,6 +14,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
+#include <utility>
 
 namespace ui {
 
@@ -106,6 +108,15 @@ Answer QtInteraction::message(QWidget* parent, MessageIcon icon, const QString& 
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
+    // The buttons speak the module's language whether or not the host installed Qt's own
+    // translations.
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Ok, "OK"},
+        {QMessageBox::Yes, "&Sim"},
+        {QMessageBox::No, "&Não"},
+        {QMessageBox::Cancel, "Cancelar"}};
+    for (const auto& [button, caption] : captions)
+        if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(caption));
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -124,10 +135,14 @@ Answer QtInteraction::message(QWidget* parent, MessageIcon icon, const QString& 
 
 std::optional<QString> QtInteraction::inputText(QWidget* parent, const QString& caption,
                                                 const QString& prompt, const QString& initial) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(initial);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 int QtInteraction::showModal(QWidget& window) {

@@ -239,7 +239,7 @@ TEST_F(CachedUpdatesTest, ARowChangedMeanwhileFailsTheApplyInsteadOfVanishingSil
         q.applyUpdates();
         ADD_FAILURE() << "applying an update of a row that is gone succeeded";
     } catch (const db::DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("Update failed"), std::string::npos) << e.what();
+        EXPECT_STREQ(e.what(), "Registro não encontrado ou alterado por outro usuário.");
     }
     db->rollback();
     EXPECT_TRUE(q.updatesPending());
@@ -370,7 +370,7 @@ TEST_F(CachedUpdatesTest, WithoutCachedUpdatesTheRowIsWrittenAtOnceOrRefusedWith
         q.post();
         ADD_FAILURE() << "a query without update object accepted a post";
     } catch (const db::DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Cannot modify a read-only dataset");
+        EXPECT_STREQ(e.what(), "Não é possível alterar um conjunto de dados somente leitura.");
     }
     EXPECT_EQ(q.state(), DataSetState::Edit);
 }

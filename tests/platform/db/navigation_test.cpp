@@ -151,7 +151,7 @@ TEST_F(NavigationTest, FieldsAreFoundByNameWithoutRegardToCaseAndRepeatedNamesGe
         q.fieldByName("C");
         ADD_FAILURE() << "an unknown field was found";
     } catch (const db::DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "Field 'C' not found");
+        EXPECT_STREQ(e.what(), "Campo 'C' não encontrado.");
     }
     EXPECT_THROW(q.field(3), db::DatabaseError);
     try {

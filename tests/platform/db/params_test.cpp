@@ -62,6 +62,12 @@ TEST_F(ParamsTest, ValuesSurviveANewTextWhileTheirNamesRemain) {
     EXPECT_FALSE(q.paramByName("MINIMO").bound());
     EXPECT_EQ(q.params().findParam(QStringLiteral("APROVADO")), nullptr);
     try {
+        q.paramByName("APROVADO");
+        ADD_FAILURE() << "a parameter the statement does not name was found";
+    } catch (const db::DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Parâmetro 'APROVADO' não encontrado.");
+    }
+    try {
         q.open();
         ADD_FAILURE() << "opened with a parameter never given a value";
     } catch (const db::DatabaseError& e) {

@@ -117,7 +117,7 @@ TEST_F(DataControlsTest, TextTheFieldRefusesKeepsTheFocusAndSkipsTheExitHandler)
 
     typeInto(w.quantidade, QStringLiteral("doze"));
     w.plain->setFocus();
-    EXPECT_EQ(errorTexts(), QStringList{"'doze' is not a valid floating point value"});
+    EXPECT_EQ(errorTexts(), QStringList{"'doze' não é um número válido."});
     EXPECT_TRUE(w.quantidade->hasFocus()) << "the focus goes back to the refused text";
     EXPECT_EQ(exits, 0);
     EXPECT_DOUBLE_EQ(q->fieldByName("QUANTIDADE").asFloat(), 10);
@@ -278,8 +278,8 @@ TEST_F(DataControlsTest, ADateEditTakesWholeDatesOrNothing) {
         const char* typed;
         const char* error;
     };
-    for (const Case& c : {Case{"31022020", "'31/02/2020' is not a valid date"},
-                          Case{"1204", "'12/04/' is not a valid date"}}) {
+    for (const Case& c : {Case{"31022020", "'31/02/2020' não é uma data válida."},
+                          Case{"1204", "'12/04/' não é uma data válida."}}) {
         SCOPED_TRACE(c.typed);
         edit.setCursorPosition(0);
         edit.selectAll();

@@ -1,8 +1,10 @@
 // The interaction seam as tests drive it, and the exception guard every handler runs through.
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 #include <stdexcept>
 
 #include "UiTestSupport.h"
@@ -183,22 +186,27 @@ TEST_F(InteractionTest, TheQtImplementationRunsRealModalLoops) {
     EXPECT_EQ(qt.showModal(window), 5);
     EXPECT_FALSE(window.isVisible());
 
+    // The buttons are captioned in Portuguese, whatever translations the host installed.
     struct Case {
         Buttons buttons;
         QMessageBox::StandardButton click;
         Answer expected;
+        QStringList captions;
     };
-    for (const Case& c : {Case{Buttons::YesNo, QMessageBox::No, Answer::No},
-                          Case{Buttons::YesNoCancel, QMessageBox::Cancel, Answer::Cancel},
-                          Case{Buttons::YesNoCancel, QMessageBox::Yes, Answer::Yes},
-                          Case{Buttons::Ok, QMessageBox::Ok, Answer::Ok}}) {
+    const QStringList yesNoCancel{"&Não", "&Sim", "Cancelar"};
+    for (const Case& c : {Case{Buttons::YesNo, QMessageBox::No, Answer::No, {"&Não", "&Sim"}},
+                          Case{Buttons::YesNoCancel, QMessageBox::Cancel, Answer::Cancel, yesNoCancel},
+                          Case{Buttons::YesNoCancel, QMessageBox::Yes, Answer::Yes, yesNoCancel},
+                          Case{Buttons::Ok, QMessageBox::Ok, Answer::Ok, {"OK"}}}) {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString text;
+        QStringList captions;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             icon = box->icon();
             text = box->text();
+            for (const QAbstractButton* b : box->buttons()) captions << b->text();
             ASSERT_NE(box->button(c.click), nullptr);
             box->button(c.click)->click();
         });
@@ -206,6 +214,31 @@ TEST_F(InteractionTest, TheQtImplementationRunsRealModalLoops) {
                   c.expected);
         EXPECT_EQ(icon, QMessageBox::Question);
         EXPECT_EQ(text, "Deseja gravar?");
+        captions.sort();
+        EXPECT_EQ(captions, c.captions);
+    }
+
+    // The input box: its caption, its prompt, the text typed, and Cancelar gives nothing.
+    for (const bool accept : {true, false}) {
+        QStringList buttons;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(input, nullptr);
+            title = input->windowTitle();
+            for (const QPushButton* b : input->findChildren<QPushButton*>()) buttons << b->text();
+            input->setTextValue(QStringLiteral("abc"));
+            if (accept)
+                input->accept();
+            else
+                input->reject();
+        });
+        const std::optional<QString> typed =
+            qt.inputText(nullptr, QStringLiteral("Valor igual a"), QString(), QString());
+        EXPECT_EQ(typed, accept ? std::optional<QString>(QStringLiteral("abc")) : std::nullopt);
+        EXPECT_EQ(title, "Valor igual a");
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"Cancelar", "OK"}));
     }
 
     qt.setClipboardText(QStringLiteral("informações técnicas"));
@@ -219,7 +252,7 @@ TEST_F(InteractionTest, TheGuardSwallowsAbortAndRoutesEveryOtherError) {
 
     EXPECT_FALSE(ui::guard([] { throw db::DatabaseError("ORA-02291: integrity constraint violated"); }));
     EXPECT_FALSE(ui::guard([] { throw 42; }));
-    EXPECT_EQ(errorTexts(), (QStringList{"ORA-02291: integrity constraint violated", "Unknown error"}))
+    EXPECT_EQ(errorTexts(), (QStringList{"ORA-02291: integrity constraint violated", "Erro desconhecido."}))
         << "the default handler shows the text as an error message";
 
     // An installed handler (the error window) receives the exception itself.
@@ -228,9 +261,9 @@ TEST_F(InteractionTest, TheGuardSwallowsAbortAndRoutesEveryOtherError) {
         routed.emplace_back(e.what());
         if (dynamic_cast<const db::ConversionError*>(&e)) throw std::runtime_error("the handler failed too");
     });
-    EXPECT_FALSE(ui::guard([] { throw db::ConversionError("'x' is not a valid integer value"); }));
+    EXPECT_FALSE(ui::guard([] { throw db::ConversionError("'x' não é um número inteiro válido."); }));
     EXPECT_FALSE(ui::guard([] { throw db::Abort(); }));
-    EXPECT_EQ(routed, std::vector<std::string>{"'x' is not a valid integer value"});
+    EXPECT_EQ(routed, std::vector<std::string>{"'x' não é um número inteiro válido."});
     ui::setErrorHandler({});
 }
 
