@@ -17,6 +17,7 @@
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Teardown.h"
 
 namespace ui {
 
@@ -502,7 +503,10 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)
     });
 }
 
-DbGrid::~DbGrid() = default;
+DbGrid::~DbGrid() {
+    // The header and the model are the view's own: silenced, and left to Qt.
+    silenceChildren(this);
+}
 
 void DbGrid::setDataSource(DataSource* source) {
     if (DataSource* old = dataSource()) disconnect(old, nullptr, this, nullptr);
