@@ -17,6 +17,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Teardown.h"
 
 namespace accounting {
 
@@ -70,9 +71,9 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 }
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() {
-    // The report and the grid let go of the query before it closes.
+    // The grid and the report let go of the query before it closes.
+    ui::releaseChildren(this);
     Relatorio.setData(nullptr);
-    DS_Inconsistencia->setDataSet(nullptr);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::Mostra() {

@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 
 TF_Erro* F_Erro = nullptr;
 
@@ -152,6 +153,7 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent) {
 }
 
 TF_Erro::~TF_Erro() {
+    ui::releaseChildren(this);
     if (F_Erro == this) F_Erro = nullptr;
 }
 

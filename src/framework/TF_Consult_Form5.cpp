@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
 namespace framework {
@@ -42,7 +43,7 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : TF_Single_Form5(parent) {
     ui::connectGuarded(B_Localiza, &QToolButton::clicked, this, [this] { B_LocalizaClick(); });
 }
 
-TF_Consult_Form5::~TF_Consult_Form5() = default;
+TF_Consult_Form5::~TF_Consult_Form5() { ui::releaseChildren(this); }
 
 QPrintDialog* TF_Consult_Form5::PrintDialog1() {
     if (!printDialog_) {

@@ -28,6 +28,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/Translation.h"
 
 namespace framework {
@@ -182,7 +183,7 @@ TF_DetailGrid2::TF_DetailGrid2(QWidget* parent, ui::LanguageDispatcher* dispatch
 }
 
 // The preview calls back into this window: it goes before the window is half destroyed.
-TF_DetailGrid2::~TF_DetailGrid2() { delete keyPreview_; }
+TF_DetailGrid2::~TF_DetailGrid2() { ui::releaseChildren(this); }
 
 QToolButton* TF_DetailGrid2::addToolButton(const QString& objectName, const QString& caption,
                                            const QString& hint) {

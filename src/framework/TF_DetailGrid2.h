@@ -59,6 +59,10 @@ struct TSavedObject {
 // query. The list window keeps one instance and hands it its own query (cached updates, with an
 // update object) for every operation; this window edits the query's current row in place and saves
 // each record in a transaction of its own on the query's connection.
+//
+// A derived window that connects its controls' signals to its own members (or to lambdas capturing
+// `this`) calls ui::releaseChildren(this) as the first statement of its destructor
+// (platform/ui/Teardown.h): its controls then go while the whole window is still alive.
 class TF_DetailGrid2 : public QWidget {
     Q_OBJECT
   public:

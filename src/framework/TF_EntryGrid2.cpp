@@ -27,6 +27,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
 namespace framework {
@@ -178,8 +179,7 @@ TF_EntryGrid2::TF_EntryGrid2(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 TF_EntryGrid2::~TF_EntryGrid2() {
-    // The preview calls back into this window: it goes before the window is half destroyed.
-    delete keyPreview_;
+    ui::releaseChildren(this);
     ui::guard([this] { FormDestroy(); });
 }
 

@@ -64,6 +64,10 @@ class WatchedQuery : private db::DataLink {
 // A derived window assigns MainTable (and the grid to print) when it is created, lays out its
 // controls in clientArea(), attaches B_Novo and extends B_AlteraClick / B_ExcluiClick; it extends
 // FormShow by calling this one first.
+//
+// A derived window that connects its controls' signals to its own members (or to lambdas capturing
+// `this`) calls ui::releaseChildren(this) as the first statement of its destructor
+// (platform/ui/Teardown.h): its controls then go while the whole window is still alive.
 class TF_EntryGrid2 : public QWidget {
     Q_OBJECT
   public:

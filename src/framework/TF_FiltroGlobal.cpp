@@ -26,6 +26,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Teardown.h"
 
 namespace framework {
 
@@ -325,7 +326,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(QWidget* parent)
     setFixedSize(477, 348);
 }
 
-TF_FiltroGlobal::~TF_FiltroGlobal() = default;
+TF_FiltroGlobal::~TF_FiltroGlobal() { ui::releaseChildren(this); }
 
 void TF_FiltroGlobal::buildCriterioPage() {
     auto* page = new QHBoxLayout(TabSheet1);

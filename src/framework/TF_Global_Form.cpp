@@ -1,4 +1,5 @@
 #include "framework/TF_Global_Form.h"
+#include "platform/ui/Teardown.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -120,7 +121,7 @@ TF_Global_Form::TF_Global_Form(QWidget* parent) : QWidget(parent, Qt::Window) {
     client_ = frame.client;
 }
 
-TF_Global_Form::~TF_Global_Form() = default;
+TF_Global_Form::~TF_Global_Form() { ui::releaseChildren(this); }
 
 QToolButton* TF_Global_Form::addToolButton(const QString& objectName, const QString& caption,
                                            const QString& hint) {

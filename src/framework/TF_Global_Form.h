@@ -12,6 +12,10 @@ namespace framework {
 // The frame the module's smaller windows share: a white tool bar across the top, above the
 // window's own controls. Derived windows put their controls in clientArea() and their buttons in
 // ToolBar1 (addToolButton makes them look like the rest).
+//
+// A derived window that connects its controls' signals to its own members (or to lambdas capturing
+// `this`) calls ui::releaseChildren(this) as the first statement of its destructor
+// (platform/ui/Teardown.h): its controls then go while the whole window is still alive.
 class TF_Global_Form : public QWidget {
     Q_OBJECT
   public:

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "framework/TF_Global_Form.h"
+#include "platform/ui/Teardown.h"
 
 namespace framework {
 
@@ -25,7 +26,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QWidget(parent, Qt::Window) 
     ToolBar1->addWidget(Panel_Separator_1);
 }
 
-TF_Global_Form5::~TF_Global_Form5() = default;
+TF_Global_Form5::~TF_Global_Form5() { ui::releaseChildren(this); }
 
 QToolButton* TF_Global_Form5::addToolButton(const QString& objectName, const QString& caption,
                                             const QString& hint) {

@@ -10,6 +10,10 @@ namespace framework {
 
 // The second generation of the tool-bar frame: the same white tool bar across the top, with a
 // one-pixel separator panel as the tool bar's first item.
+//
+// A derived window that connects its controls' signals to its own members (or to lambdas capturing
+// `this`) calls ui::releaseChildren(this) as the first statement of its destructor
+// (platform/ui/Teardown.h): its controls then go while the whole window is still alive.
 class TF_Global_Form5 : public QWidget {
     Q_OBJECT
   public:

@@ -12,6 +12,7 @@
 #include "platform/ui/Focus.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 
 namespace framework {
 
@@ -89,7 +90,7 @@ TF_Single_Form::TF_Single_Form(QWidget* parent) : TF_Global_Form(parent) {
 }
 
 // The preview calls back into this window: it goes before the window is half destroyed.
-TF_Single_Form::~TF_Single_Form() { delete keyPreview_; }
+TF_Single_Form::~TF_Single_Form() { ui::releaseChildren(this); }
 
 void TF_Single_Form::Sair1Click() { B_Sair->click(); }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Focus.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 
 namespace framework {
 
@@ -36,7 +37,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
 }
 
 // The preview calls back into this window: it goes before the window is half destroyed.
-TF_Single_Form5::~TF_Single_Form5() { delete keyPreview_; }
+TF_Single_Form5::~TF_Single_Form5() { ui::releaseChildren(this); }
 
 void TF_Single_Form5::B_SairClick() { close(); }
 

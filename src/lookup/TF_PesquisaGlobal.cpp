@@ -26,6 +26,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
 namespace lookup {
@@ -114,7 +115,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
                        [this](int column) { DBGrid1TitleClick(column); });
 }
 
-TF_PesquisaGlobal::~TF_PesquisaGlobal() { DataSource1->setDataSet(nullptr); }
+TF_PesquisaGlobal::~TF_PesquisaGlobal() { ui::releaseChildren(this); }
 
 QVariant TF_PesquisaGlobal::Open() {
     const QueryClosedAfter closeAfter(Query);

@@ -22,6 +22,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
 namespace lookup {
@@ -116,7 +117,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
                        [this](int column) { DBGrid1TitleClick(column); });
 }
 
-TF_PesquisaGlobal2::~TF_PesquisaGlobal2() { DataSource1->setDataSet(nullptr); }
+TF_PesquisaGlobal2::~TF_PesquisaGlobal2() { ui::releaseChildren(this); }
 
 QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                   pgStyle Style) {

@@ -23,6 +23,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
 namespace lookup {
@@ -138,7 +139,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
                        [this](int column) { DBGrid1TitleClick(column); });
 }
 
-TF_PesquisaGlobal5::~TF_PesquisaGlobal5() { DataSource1->setDataSet(nullptr); }
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() { ui::releaseChildren(this); }
 
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                   pgStyle Style, const QString& OrderField) {

@@ -19,6 +19,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
 namespace lookup {
@@ -121,7 +122,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : TF_Pesquis
     ui::connectGuarded(b_InverterSelecao, &QPushButton::clicked, this, [this] { b_InverterSelecaoClick(); });
 }
 
-TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() = default;
+TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() { ui::releaseChildren(this); }
 
 QStringList TF_PesquisaGlobal5Report::baseStatement() const {
     return {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),

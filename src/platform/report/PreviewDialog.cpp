@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "platform/report/Render.h"
+#include "platform/ui/Teardown.h"
 
 namespace report {
 
@@ -150,7 +151,7 @@ PreviewDialog::PreviewDialog(Layout layout, QWidget* parent) : QDialog(parent), 
     updateView();
 }
 
-PreviewDialog::~PreviewDialog() = default;
+PreviewDialog::~PreviewDialog() { ui::releaseChildren(this); }
 
 QAction* PreviewDialog::action(Action which) const { return actions_.at(static_cast<size_t>(which)); }
 

@@ -14,6 +14,7 @@
 #include "platform/db/Errors.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Teardown.h"
 
 namespace ui {
 
@@ -300,6 +301,8 @@ DbRadioGroup::DbRadioGroup(QWidget* parent)
     connect(group_, &QButtonGroup::idClicked, this, [this](int id) { choose(id); });
 }
 
+DbRadioGroup::~DbRadioGroup() { silenceChildren(this); }
+
 DbRadioGroup::DbRadioGroup(const QString& title, DataSource* source, const QString& fieldName,
                            QWidget* parent)
     : DbRadioGroup(parent) {
@@ -412,7 +415,10 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { chosen(index); });
 }
 
-DbLookupComboBox::~DbLookupComboBox() { list_->setDataSet(nullptr); }
+DbLookupComboBox::~DbLookupComboBox() {
+    silenceChildren(this);
+    list_->setDataSet(nullptr);
+}
 
 void DbLookupComboBox::setListSource(db::Query* list, const QString& keyField, const QString& listField) {
     keyField_ = keyField;

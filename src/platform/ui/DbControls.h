@@ -156,6 +156,7 @@ class DbRadioGroup : public QGroupBox, public DataAware {
     explicit DbRadioGroup(QWidget* parent = nullptr);
     DbRadioGroup(const QString& title, DataSource* source, const QString& fieldName,
                  QWidget* parent = nullptr);
+    ~DbRadioGroup() override;
 
     void setItems(const QStringList& captions, const QStringList& values = {});
     const QStringList& items() const { return captions_; }
