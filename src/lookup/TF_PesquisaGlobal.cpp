@@ -28,6 +28,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+
 namespace lookup {
 
 namespace {

@@ -24,6 +24,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+
 namespace lookup {
 
 namespace {

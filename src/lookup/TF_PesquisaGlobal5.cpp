@@ -25,6 +25,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+
 namespace lookup {
 
 namespace {

@@ -21,6 +21,8 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
+
 namespace lookup {
 
 namespace {
