@@ -29,6 +29,8 @@
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+
 namespace lookup {
 
 namespace {

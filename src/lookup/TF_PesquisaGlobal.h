@@ -92,3 +92,6 @@ class TF_PesquisaGlobal : public QDialog {
 };
 
 }  // namespace lookup
+
+// The module's shared instance (created by the library's start-up).
+extern lookup::TF_PesquisaGlobal* F_PesquisaGlobal;

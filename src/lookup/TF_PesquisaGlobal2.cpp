@@ -25,6 +25,8 @@
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
+
 namespace lookup {
 
 namespace {

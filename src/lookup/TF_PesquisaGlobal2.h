@@ -87,3 +87,6 @@ class TF_PesquisaGlobal2 : public QDialog {
 };
 
 }  // namespace lookup
+
+// The module's shared instance (created by the library's start-up).
+extern lookup::TF_PesquisaGlobal2* F_PesquisaGlobal2;

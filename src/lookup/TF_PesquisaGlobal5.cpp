@@ -26,6 +26,8 @@
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
+
 namespace lookup {
 
 namespace {

@@ -107,3 +107,6 @@ class TF_PesquisaGlobal5 : public QDialog {
 };
 
 }  // namespace lookup
+
+// The module's shared instance (created by the library's start-up).
+extern lookup::TF_PesquisaGlobal5* F_PesquisaGlobal5;

@@ -22,6 +22,8 @@
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 
+lookup::TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
+
 namespace lookup {
 
 namespace {

@@ -82,3 +82,6 @@ class TF_PesquisaGlobal5Report : public TF_PesquisaGlobal5 {
 };
 
 }  // namespace lookup
+
+// The module's shared instance (created by the library's start-up).
+extern lookup::TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;
