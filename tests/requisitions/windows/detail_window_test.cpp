@@ -204,6 +204,11 @@ TEST_F(DetailWindowTest, NewRequisitionIsNumberedFromTheSequenceSavedAndListedWi
     script.modal([&](QWidget& w) {
         EXPECT_TRUE(uitest::showActive(w));
         outro = d().DBEdit7->text().toInt();
+        // Closing gave the requester back for good; the service order waits for the type again.
+        EXPECT_TRUE(d().DBEdit11->isEnabled());
+        EXPECT_TRUE(d().b_usuario->isEnabled());
+        EXPECT_FALSE(d().edtOrdemServico->isEnabled());
+        EXPECT_TRUE(d().DBEdit4->text().isEmpty());
         d().B_Sair->click();
         return 0;
     });
