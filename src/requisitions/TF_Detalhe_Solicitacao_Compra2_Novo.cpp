@@ -164,7 +164,7 @@ TF_Detalhe_Solicitacao_Compra2_Novo::TF_Detalhe_Solicitacao_Compra2_Novo(TF_Soli
          QStringLiteral("   AND UNIDADE_MEDIDA.CODIGO_UNIDADE_MEDIDA = MATERIAL.CODIGO_UNIDADE_MEDIDA"),
          QStringLiteral("   AND IDENTIFICACAO.CODIGO_IDENTIFICACAO = MATERIAL.CODIGO_IDENTIFICACAO"),
          QStringLiteral("   AND MATERIAL.CODIGO_MATERIAL=:material")});
-    Q_Anexos.setSql({QStringLiteral("SELECT /*PRG #1597*/ a.id_solicitacao_compra_anexos,"),
+    Q_Anexos.setSql({QStringLiteral("SELECT a.id_solicitacao_compra_anexos,"),
                      QStringLiteral("       a.ano_solicitacao,"),
                      QStringLiteral("       a.numero_solicitacao,"), QStringLiteral("       a.nome_arquivo,"),
                      QStringLiteral("       a.observacao,"), QStringLiteral("       a.anexo,"),

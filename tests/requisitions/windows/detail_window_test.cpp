@@ -204,6 +204,11 @@ TEST_F(DetailWindowTest, NewRequisitionIsNumberedFromTheSequenceSavedAndListedWi
     script.modal([&](QWidget& w) {
         EXPECT_TRUE(uitest::showActive(w));
         outro = d().DBEdit7->text().toInt();
+        // Closing gave the requester back for good; the service order waits for the type again.
+        EXPECT_TRUE(d().DBEdit11->isEnabled());
+        EXPECT_TRUE(d().b_usuario->isEnabled());
+        EXPECT_FALSE(d().edtOrdemServico->isEnabled());
+        EXPECT_TRUE(d().DBEdit4->text().isEmpty());
         d().B_Sair->click();
         return 0;
     });
@@ -282,7 +287,14 @@ TEST_F(DetailWindowTest, ChangedRequisitionOpensWithItsNamesAndIsSavedInPlace) {
         EXPECT_EQ(anexos->rowCount(), 2);
         d().PageControl1->setCurrentWidget(d().TabSheet1);
         EXPECT_FALSE(d().DBCheckBox1->isChecked());
+        // Names are bold navy labels beside their codes.
+        for (QLabel* name : {d().Label8, d().Label21, d().lblAlmoxarifado, d().txtOrdemServico}) {
+            EXPECT_TRUE(name->font().bold()) << name->objectName().toStdString();
+            EXPECT_EQ(name->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+        }
         digita(d().DBEdit5, QStringLiteral("SIEMENS"));
+        digita(d().DBEdit2, QStringLiteral("11"));
+        sai();
         d().DBCheckBox1->click();
         d().B_Grava->click();
         return 0;
@@ -294,7 +306,8 @@ TEST_F(DetailWindowTest, ChangedRequisitionOpensWithItsNamesAndIsSavedInPlace) {
     EXPECT_EQ(gravado(1, "PRIORIDADE"), "1");
     EXPECT_EQ(gravado(1, "APROVADO"), "P") << "the update never writes approval or process columns";
     EXPECT_EQ(q().fieldByName(QStringLiteral("MARCA")).asString(), "SIEMENS");
-    EXPECT_EQ(mostrado(1, "MATERIAL"), "CABO FLEXIVEL 2,5MM");
+    EXPECT_EQ(gravado(1, "CODIGO_MATERIAL"), "11");
+    EXPECT_EQ(mostrado(1, "MATERIAL"), "Cabo rígido 4mm") << "the list shows the new material's name";
     EXPECT_TRUE(d().Label21->text().isEmpty()) << "closing empties the names";
 }
 
@@ -547,7 +560,9 @@ TEST_F(DetailWindowTest, KeyFieldChecksShowNamesOrRefuseAndKeepTheTypedCode) {
                 << "the typed code stays in the row";
             if (*c.message) {
                 EXPECT_EQ(script.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
-                if (!script.messages().empty()) EXPECT_EQ(script.messages()[0].icon, c.icon);
+                if (!script.messages().empty()) {
+                    EXPECT_EQ(script.messages()[0].icon, c.icon);
+                }
                 EXPECT_TRUE(edit->hasFocus()) << "the focus goes back to the refused code";
             } else {
                 EXPECT_TRUE(script.messages().empty());
@@ -685,9 +700,15 @@ TEST_F(DetailWindowTest, SaveRefusesWithoutDeliveryDateRequesterOrCommitmentAndC
             if (*c.message) {
                 EXPECT_TRUE(w.isVisible()) << "a refused save keeps the window open";
                 EXPECT_EQ(script.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
-                if (!script.messages().empty()) EXPECT_EQ(script.messages()[0].icon, c.icon);
-                if (c.plano == 0) EXPECT_TRUE(d().DBEdit12->hasFocus());
-                if (c.semSolicitante) EXPECT_TRUE(d().DBEdit11->hasFocus());
+                if (!script.messages().empty()) {
+                    EXPECT_EQ(script.messages()[0].icon, c.icon);
+                }
+                if (c.plano == 0) {
+                    EXPECT_TRUE(d().DBEdit12->hasFocus());
+                }
+                if (c.semSolicitante) {
+                    EXPECT_TRUE(d().DBEdit11->hasFocus());
+                }
                 q().cancel();
                 d().B_Sair->click();
             } else {
@@ -700,6 +721,43 @@ TEST_F(DetailWindowTest, SaveRefusesWithoutDeliveryDateRequesterOrCommitmentAndC
         lista->B_Altera->click();
         EXPECT_EQ(gravado(1, "TO_CHAR(PREVISAO_ENTREGA, 'DD/MM/YYYY')"),
                   *c.message ? "16/03/2020" : "01/03/2020");
+        script.clearRecords();
+        lista.reset();
+    }
+}
+
+TEST_F(DetailWindowTest, NewButtonRefusesWithoutCommitmentOrRequesterAndStartsNothing) {
+    struct Case {
+        const char* name;
+        int plano;
+        bool semSolicitante;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"commitment shown and empty", 0, false, "É necessário informar o Empenho !"},
+        {"no requester", 1, true, "Precisa digitar Solicitante !"},
+    };
+    exec("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPENHO = NULL WHERE NUMERO_SOLICITACAO = 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config("PLANO_CONTAS_UNIFICADO", c.plano);
+        abreLista();
+        const long long antes = requisicoes();
+        ASSERT_TRUE(seleciona(1));
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            if (c.semSolicitante) digita(d().DBEdit11, QString());
+            d().B_Novo->click();
+            EXPECT_EQ(script.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
+            EXPECT_TRUE((c.semSolicitante ? d().DBEdit11 : d().DBEdit12)->hasFocus());
+            EXPECT_EQ(q().state(), db::DataSetState::Edit) << "no new requisition was started";
+            EXPECT_EQ(lista->situacao, "A");
+            q().cancel();
+            d().B_Sair->click();
+            return 0;
+        });
+        lista->B_Altera->click();
+        EXPECT_EQ(requisicoes(), antes);
         script.clearRecords();
         lista.reset();
     }
