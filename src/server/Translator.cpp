@@ -721,6 +721,9 @@ Translation translateSetRole(std::vector<Node>& list, std::string& trailing) {
         if (!isWord(list[3], "IDENTIFIED") || !isWord(list[4], "BY") ||
             !(isName(secret) || secret.kind == Tok::Number))
             throw DatabaseError(malformed, 922);
+        // A quoted password holds no line break (nor NUL) in Oracle.
+        if (secret.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            throw DatabaseError(malformed, 922);
         t.roleHasPassword = true;
         t.rolePassword = secret.text;
     }

@@ -307,6 +307,8 @@ TEST_F(SessionTest, BlocksThatWriteNoTableNeverWaitForAnotherWriter) {
 TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverEchoesIt) {
     session->execute("SET ROLE DUDEV_USER IDENTIFIED BY RoleSecret42");
     EXPECT_EQ(session->state().role, "DUDEV_USER");
+    server::saveRole(session->raw(), "DUDEV_USER", std::string("Pa55-word"));
+    session->execute("SET ROLE DUDEV_USER IDENTIFIED BY \"Pa55-word\"");
     for (const char* sql : {"SET ROLE DUDEV_USER IDENTIFIED BY GuessedWrong", "SET ROLE DUDEV_USER",
                             "SET ROLE NO_SUCH_ROLE IDENTIFIED BY GuessedWrong"}) {
         const std::string message = errorOf([&] { session->execute(sql); });
