@@ -1,8 +1,11 @@
 #include "server/Session.h"
 
+#include <QDateTime>
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -249,9 +252,44 @@ std::string oracleReadingOf(int rc, const std::string& engine, std::string_view 
 // ---------------------------------------------------------------------------------------------
 // Session
 
+namespace {
+
+// The server clock's offset the environment asks for; a value that is no whole number of seconds
+// stops the session from opening rather than leaving the clock unshifted unnoticed.
+std::chrono::seconds clockOffsetFromEnvironment() {
+    const char* raw = std::getenv(kClockOffsetVariable);
+    if (!raw || !*raw) return std::chrono::seconds(0);
+    std::string_view text(raw);
+    // Within a century either way: beyond that no date could be written in the stored form.
+    constexpr std::int64_t kLimit = 100LL * 366 * 24 * 3600;
+    std::int64_t seconds = 0;
+    const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || seconds > kLimit ||
+        seconds < -kLimit) {
+        const std::string shown = text.size() > 40 ? std::string(text.substr(0, 40)) + "..." : std::string(text);
+        throw DatabaseError(std::string(kClockOffsetVariable) + " inválido (\"" + shown +
+                            "\"): informe o deslocamento do relógio do servidor em segundos inteiros, com "
+                            "sinal, por exemplo -10801.");
+    }
+    return std::chrono::seconds(seconds);
+}
+
+}  // namespace
+
+std::string Session::serverNow() const {
+    // Local time, as Oracle's SYSDATE gives the server's (CURRENT_TIMESTAMP would be UTC).
+    return QDateTime::currentDateTime()
+        .addSecs(clockOffset_.count())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toStdString();
+}
+
 std::unique_ptr<Session> Session::open(const std::string& file, const SessionOptions& options) {
     if (!std::filesystem::exists(file)) throw DatabaseError("database file not found: " + file);
+    const std::chrono::seconds clockOffset = clockOffsetFromEnvironment();
     std::unique_ptr<Session> session(new Session());
+    session->clockOffset_ = clockOffset;
     session->file_ = file;
     session->user_ = upperUtf8(options.user);
     session->busyTimeoutMs_ = options.busyTimeoutMs;

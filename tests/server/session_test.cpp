@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <cstdlib>
+#include <optional>
+
 #include "TempDir.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
@@ -302,6 +306,52 @@ TEST_F(SessionTest, BlocksThatWriteNoTableNeverWaitForAnotherWriter) {
     }
     other->rollback();
     EXPECT_EQ(count("dudev_fis.empresa"), 2);
+}
+
+// SYSDATE as the session reports it, read on the session's reader (outside a transaction) or on
+// its own connection (inside one).
+QDateTime sysdateOf(Session& s) {
+    auto stmt = s.prepare("select sysdate from dual");
+    stmt->execute();
+    EXPECT_TRUE(stmt->next());
+    return QDateTime::fromString(QString::fromStdString(stmt->column(0).asDate().text),
+                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TEST_F(SessionTest, TheServerClockIsShiftedByTheEnvironmentOrTheSetter) {
+    struct Setting {
+        std::optional<std::string> value;
+        std::int64_t seconds;
+    };
+    for (const Setting& s : {Setting{std::nullopt, 0}, Setting{std::string(""), 0},
+                             Setting{std::string("-10801"), -10801}, Setting{std::string("+3600"), 3600},
+                             Setting{std::string("86400"), 86400}}) {
+        if (s.value)
+            ::setenv(server::kClockOffsetVariable, s.value->c_str(), 1);
+        else
+            ::unsetenv(server::kClockOffsetVariable);
+        auto shifted = Session::open(file);
+        ::unsetenv(server::kClockOffsetVariable);
+        EXPECT_EQ(shifted->clockOffset().count(), s.seconds);
+        const QDateTime mine = sysdateOf(*shifted);
+        const QDateTime reference = sysdateOf(*session);
+        EXPECT_LE(std::abs(reference.secsTo(mine) - s.seconds), 2) << mine.toString().toStdString();
+    }
+
+    for (const char* bad : {"abc", "1.5", "10s", "--1", " 5", "+", "99999999999999999999", "4000000000"}) {
+        ::setenv(server::kClockOffsetVariable, bad, 1);
+        const std::string message = errorOf([&] { Session::open(file); });
+        ::unsetenv(server::kClockOffsetVariable);
+        EXPECT_NE(message.find(server::kClockOffsetVariable), std::string::npos) << bad << " -> " << message;
+    }
+
+    // The setter, for tests: queries on the reader connections and on the session's own.
+    session->setClockOffset(std::chrono::seconds(-3 * 3600 - 1));
+    auto other = Session::open(file);
+    EXPECT_LE(std::abs(sysdateOf(*other).secsTo(sysdateOf(*session)) + 10801), 2);
+    session->begin();
+    EXPECT_LE(std::abs(sysdateOf(*other).secsTo(sysdateOf(*session)) + 10801), 2);
+    session->rollback();
 }
 
 TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverEchoesIt) {
