@@ -8,7 +8,7 @@
 
 #include "server/Catalog.h"
 #include "server/Errors.h"
-#include "server/dialect/Query.h"
+#include "server/dialect/OuterJoins.h"
 #include "server/dialect/SqlTree.h"
 
 namespace server {
