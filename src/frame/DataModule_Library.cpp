@@ -16,15 +16,18 @@ namespace {
 
 const QString kSetEmpresa = QStringLiteral("BEGIN DUDEV.PKG_DUDEV.SET_EMPRESA(:empresa); END;");
 
-// The role statement cannot bind its name or its password, so both go into the text: only a
-// plain word may, or the settings could smuggle a second statement in.
+// The role statement cannot bind its name or its password, so both go into the text: the name
+// only as a plain word, or the settings could smuggle a second statement in.
 bool isPlainRoleName(const QString& name) {
     static const QRegularExpression word(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
     return word.match(name).hasMatch();
 }
-bool isPlainRolePassword(const QString& password) {
-    static const QRegularExpression word(QStringLiteral("^(?:[A-Za-z][A-Za-z0-9_$#]*|[0-9]+)$"));
-    return word.match(password).hasMatch();
+// The password goes in as an Oracle quoted password, which holds anything but a double quote, a
+// line break or a NUL: nothing else can end it early.
+bool fitsQuotedPassword(const QString& password) {
+    for (QChar c : password)
+        if (c == u'"' || c == u'\n' || c == u'\r' || c == QChar(0)) return false;
+    return true;
 }
 
 // "DEFAULT COMPANY" read the way the process reads numbers; 1 when missing or not a number.
@@ -100,17 +103,17 @@ void TDataModule_Library::Database1AfterConnect(db::Connection& connection) {
     if (!isPlainRoleName(roleName_))
         throw db::DatabaseError("The role name in the settings is not a plain name: " +
                                 roleName_.toStdString());
-    if (!rolePassword_.isEmpty() && !isPlainRolePassword(rolePassword_))
-        throw db::DatabaseError(
-            "The role password in the settings may hold only letters, digits, _, $ and #, beginning with a "
-            "letter, or only digits");
+    if (!fitsQuotedPassword(rolePassword_))
+        throw db::DatabaseError("A senha do papel nas configurações não pode conter aspas duplas (\") nem "
+                                "quebras de linha.");
 
     db::Query query(connection.alias());
 
     // 1. The role. Without a configured password the role is set as one that needs none.
     {
+        const QString secretPart = QStringLiteral(" IDENTIFIED BY \"") + rolePassword_ + u'"';
         QString statement = QStringLiteral("SET ROLE ") + roleName_;
-        if (!rolePassword_.isEmpty()) statement += QStringLiteral(" IDENTIFIED BY ") + rolePassword_;
+        if (!rolePassword_.isEmpty()) statement += secretPart;
         query.setSql({statement});
         try {
             query.execSql();
@@ -120,10 +123,9 @@ void TDataModule_Library::Database1AfterConnect(db::Connection& connection) {
             // and should a layer in between ever attach the statement, its secret part is cut out.
             std::string text = e.what();
             if (!rolePassword_.isEmpty()) {
-                const std::string secretPart =
-                    (QStringLiteral(" IDENTIFIED BY ") + rolePassword_).toStdString();
-                for (auto at = text.find(secretPart); at != std::string::npos; at = text.find(secretPart, at))
-                    text.erase(at, secretPart.size());
+                const std::string secret = secretPart.toStdString();
+                for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
+                    text.erase(at, secret.size());
             }
             throw db::DatabaseError(text, e.code());
         }

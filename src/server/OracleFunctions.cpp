@@ -732,9 +732,7 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void fnSysdate(sqlite3_context* ctx, int argc, sqlite3_value**) {
     if (!checkArgs(ctx, argc, 0, 0, "SYSDATE")) return;
-    // The server's local time, as Oracle's SYSDATE (CURRENT_TIMESTAMP would be UTC).
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    resultText(ctx, now.toStdString());
+    resultText(ctx, static_cast<const Session*>(sqlite3_user_data(ctx))->serverNow());
 }
 
 Session& sessionOf(sqlite3_context* ctx) { return *static_cast<Session*>(sqlite3_user_data(ctx)); }

@@ -351,7 +351,7 @@ void postRequisition(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
     Inconsistency i;
     if (const auto n = numberOf(company)) i.company = static_cast<std::int64_t>(*n);
-    i.date = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss").toStdString();
+    i.date = r.session.serverNow();
     i.key = key;
     i.species = "SOLICITACAO COMPRA";
     i.document = numberText(argv[3]);

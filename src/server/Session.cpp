@@ -1,12 +1,17 @@
 #include "server/Session.h"
 
+#include <QDateTime>
 #include <QString>
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
+#include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/OracleFunctions.h"
 #include "server/Schema.h"
@@ -48,6 +53,7 @@ struct StmtGuard {
 };
 
 void execSimple(sqlite3* db, const char* sql);
+std::string oracleReadingOf(int rc, const std::string& engine, std::string_view sql);
 
 // What a column declared with `decl` holds, by SQLite's affinity rules with DATE first; Null when
 // the column is an expression and so has no declaration.
@@ -93,7 +99,7 @@ void execSimple(sqlite3* db, const char* sql) {
     if (rc != SQLITE_OK) {
         std::string message = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw DatabaseError(message, rc);
+        throw DatabaseError(oracleReadingOf(rc, message, sql), rc);
     }
 }
 
@@ -142,15 +148,103 @@ const char* oracleTextOf(int code) {
     }
 }
 
+bool startsWith(std::string_view text, std::string_view lead) { return text.substr(0, lead.size()) == lead; }
+
+bool isNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+}
+
+// The names of an engine message as a statement writes them: an object the engine keeps as
+// SCHEMA__NAME (or SCHEMA__PACKAGE__ROUTINE) is SCHEMA.NAME to the user.
+std::string oracleNames(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (!isNameChar(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && isNameChar(text[end])) ++end;
+        std::string word(text.substr(i, end - i));
+        const std::size_t sep = word.find("__");
+        if (sep != std::string::npos && isKnownSchema(upperUtf8(word.substr(0, sep)))) {
+            for (std::size_t at = word.find("__"); at != std::string::npos; at = word.find("__", at + 1))
+                word.replace(at, 2, ".");
+        }
+        out += word;
+        i = end;
+    }
+    return out;
+}
+
+// The name an engine message ends with ("no such column: X"), without the quotes and the hint
+// newer engines add after it.
+std::string nameAfter(std::string_view message, std::string_view lead) {
+    std::string_view name = message.substr(lead.size());
+    name = name.substr(0, name.find(" - "));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    return oracleNames(name);
+}
+
+std::string oracleMessage(int code, const std::string& text, const std::string& engine) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
+    return prefix + text + " (" + engine + ")";
+}
+
+// An engine failure in the words of the Oracle error for it, the engine's own words following in
+// brackets for whoever looks for the cause; the readable messages the server keeps by Oracle code
+// find it. Texts that are Oracle's already (raised by the engine's functions and routines), and
+// failures Oracle has no error for, stay as they are.
+std::string oracleReadingOf(int rc, const std::string& engine, std::string_view sql) {
+    if (startsWith(engine, "ORA-") || startsWith(engine, "PLS-")) return engine;
+    if (const int code = oracleCodeOf(rc, sql)) return oracleMessage(code, oracleTextOf(code), engine);
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return oracleMessage(54, "resource busy and acquire with NOWAIT specified or timeout expired", engine);
+        case SQLITE_INTERRUPT:
+            return oracleMessage(1013, "user requested cancel of current operation", engine);
+        case SQLITE_MISMATCH:
+            return oracleMessage(1722, "invalid number", engine);
+        default:
+            break;
+    }
+    // A routine's failure reaches the statement as its text alone.
+    if (startsWith(engine, "database is locked") || startsWith(engine, "database table is locked"))
+        return oracleMessage(54, "resource busy and acquire with NOWAIT specified or timeout expired", engine);
+    if (startsWith(engine, "no such table: "))
+        return oracleMessage(942, "table or view does not exist: " + nameAfter(engine, "no such table: "), engine);
+    for (std::string_view lead : {"no such column: ", "no such function: "})
+        if (startsWith(engine, lead))
+            return oracleMessage(904, "\"" + nameAfter(engine, lead) + "\": invalid identifier", engine);
+    if (startsWith(engine, "wrong number of arguments to function "))
+        return oracleMessage(909, "invalid number of arguments", engine);
+    if (startsWith(engine, "ambiguous column name: "))
+        return oracleMessage(918, "column ambiguously defined", engine);
+    if (startsWith(engine, "misuse of aggregate"))
+        return oracleMessage(934, "group function is not allowed here", engine);
+    if (startsWith(engine, "misuse of window function"))
+        return oracleMessage(30483, "window functions are not allowed here", engine);
+    if (engine.find("do not have the same number of result columns") != std::string::npos)
+        return oracleMessage(1789, "query block has incorrect number of result columns", engine);
+    if (engine.find("ORDER BY term out of range") != std::string::npos)
+        return oracleMessage(1785, "ORDER BY item must be the number of a SELECT-list expression", engine);
+    if (startsWith(engine, "integer overflow")) return oracleMessage(1426, "numeric overflow", engine);
+    int columns = 0;
+    int values = 0;
+    if (std::sscanf(engine.c_str(), "%d values for %d columns", &values, &columns) == 2 ||
+        std::sscanf(engine.c_str(), "table %*s has %d columns but %d values were supplied", &columns, &values) == 2)
+        return values > columns ? oracleMessage(913, "too many values", engine)
+                                : oracleMessage(947, "not enough values", engine);
+    return engine;
+}
+
 }  // namespace
 
 [[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context, std::string_view sql) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    if (const int code = oracleCodeOf(rc, sql)) {
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
-        message = prefix + std::string(oracleTextOf(code)) + " (" + message + ")";
-    }
+    std::string message = oracleReadingOf(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), sql);
     if (!context.empty()) message = std::string(context) + ": " + message;
     throw DatabaseError(message, rc);
 }
@@ -158,9 +252,44 @@ const char* oracleTextOf(int code) {
 // ---------------------------------------------------------------------------------------------
 // Session
 
+namespace {
+
+// The server clock's offset the environment asks for; a value that is no whole number of seconds
+// stops the session from opening rather than leaving the clock unshifted unnoticed.
+std::chrono::seconds clockOffsetFromEnvironment() {
+    const char* raw = std::getenv(kClockOffsetVariable);
+    if (!raw || !*raw) return std::chrono::seconds(0);
+    std::string_view text(raw);
+    // Within a century either way: beyond that no date could be written in the stored form.
+    constexpr std::int64_t kLimit = 100LL * 366 * 24 * 3600;
+    std::int64_t seconds = 0;
+    const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || seconds > kLimit ||
+        seconds < -kLimit) {
+        const std::string shown = text.size() > 40 ? std::string(text.substr(0, 40)) + "..." : std::string(text);
+        throw DatabaseError(std::string(kClockOffsetVariable) + " inválido (\"" + shown +
+                            "\"): informe o deslocamento do relógio do servidor em segundos inteiros, com "
+                            "sinal, por exemplo -10801.");
+    }
+    return std::chrono::seconds(seconds);
+}
+
+}  // namespace
+
+std::string Session::serverNow() const {
+    // Local time, as Oracle's SYSDATE gives the server's (CURRENT_TIMESTAMP would be UTC).
+    return QDateTime::currentDateTime()
+        .addSecs(clockOffset_.count())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toStdString();
+}
+
 std::unique_ptr<Session> Session::open(const std::string& file, const SessionOptions& options) {
     if (!std::filesystem::exists(file)) throw DatabaseError("database file not found: " + file);
+    const std::chrono::seconds clockOffset = clockOffsetFromEnvironment();
     std::unique_ptr<Session> session(new Session());
+    session->clockOffset_ = clockOffset;
     session->file_ = file;
     session->user_ = upperUtf8(options.user);
     session->busyTimeoutMs_ = options.busyTimeoutMs;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,11 @@ struct SessionState {
     std::optional<std::string> role;
     std::vector<Inconsistency> inconsistencies;
 };
+
+// Shifts the clock the server reports (SYSDATE and every date the server stamps) by signed whole
+// seconds, read when a session opens: SOLICITACAO_SERVER_CLOCK_OFFSET=-10801 makes the server
+// three hours and one second behind this machine. Unset or empty: no shift.
+inline constexpr const char* kClockOffsetVariable = "SOLICITACAO_SERVER_CLOCK_OFFSET";
 
 struct SessionOptions {
     std::string user = "DUDEV";
@@ -110,7 +116,8 @@ class Statement {
 class Session {
   public:
     // Opens (never creates) the database file. Throws DatabaseError on a missing file, an unknown
-    // user or a wrong password.
+    // user, a wrong password or a clock offset in the environment that is no whole number of
+    // seconds (see kClockOffsetVariable).
     static std::unique_ptr<Session> open(const std::string& file, const SessionOptions& options = {});
     ~Session();
     Session(const Session&) = delete;
@@ -119,6 +126,12 @@ class Session {
     const std::string& user() const { return user_; }  // upper case
     const std::string& file() const { return file_; }
     SessionState& state() { return state_; }
+
+    // How far the server's clock is from this machine's; every date the server reports follows it.
+    std::chrono::seconds clockOffset() const { return clockOffset_; }
+    void setClockOffset(std::chrono::seconds offset) { clockOffset_ = offset; }
+    // The server's date and time now, in the stored form "YYYY-MM-DD HH:MM:SS" (local time).
+    std::string serverNow() const;
 
     std::unique_ptr<Statement> prepare(std::string_view oracleSql);
     // Convenience: prepare, bind, execute; returns rows changed.
@@ -156,6 +169,7 @@ class Session {
     };
     std::vector<Reader> readers_;
     int busyTimeoutMs_ = 10000;
+    std::chrono::seconds clockOffset_{0};
     SolicitacaoSessionHandle handle_{};
 };
 

@@ -11,7 +11,7 @@
 #include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/dialect/Expressions.h"
-#include "server/dialect/Query.h"
+#include "server/dialect/OuterJoins.h"
 #include "server/dialect/SqlTree.h"
 
 namespace server {
@@ -845,6 +845,9 @@ Translation translateSetRole(std::vector<Node>& list, std::string& trailing) {
         const Node& secret = list[5];
         if (!isWord(list[3], "IDENTIFIED") || !isWord(list[4], "BY") ||
             !(isName(secret) || secret.kind == Tok::Number))
+            throw DatabaseError(malformed, 922);
+        // A quoted password holds no line break (nor NUL) in Oracle.
+        if (secret.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
             throw DatabaseError(malformed, 922);
         t.roleHasPassword = true;
         t.rolePassword = secret.text;

@@ -16,6 +16,7 @@
 #include "frame/RotinasBanco.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "server/Schema.h"
 #include "server/Session.h"
 
 using namespace frametest;
@@ -136,18 +137,42 @@ TEST(AfterConnect, ARoleNameThatIsNoPlainNameIsRefusedBeforeAnyStatement) {
     }
 }
 
-TEST(AfterConnect, ARolePasswordThatIsNoPlainWordIsRefusedWithoutShowingIt) {
-    const std::string odd = rolePassword() + " OR x";
-    SelfConnecting s;
-    EnvVar bad("SOLICITACAO_ROLE_PASSWORD", odd);
-    TDataModule_Library dm(folderOf(s.host));
-    try {
+// Gives the fixture's role another password (the copy's owner may).
+void setRolePassword(const std::string& database, const std::string& password) {
+    auto owner = server::Session::open(database);
+    server::saveRole(owner->raw(), "DUDEV_USER", password);
+}
+
+TEST(AfterConnect, ARealPasswordSetsTheRole) {
+    for (const std::string password : {"Pa55-word", "two words", "p@ss;--'x/*", "ção#1"}) {
+        SCOPED_TRACE(password);
+        SelfConnecting s(std::nullopt);
+        EnvVar secret("SOLICITACAO_ROLE_PASSWORD", password);
+        setRolePassword(s.database, password);
+        TDataModule_Library dm(folderOf(s.host));
         dm.Database1.open();
-        ADD_FAILURE() << "an odd role password was sent";
-    } catch (const db::DatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()).find(rolePassword()), std::string::npos) << e.what();
+        const server::SessionState& state = dm.Database1.session().state();
+        EXPECT_EQ(state.role, std::optional<std::string>("DUDEV_USER"));
+        EXPECT_TRUE(state.nlsParametersSet);
     }
-    EXPECT_FALSE(dm.Database1.session().state().role.has_value());
+}
+
+TEST(AfterConnect, ARolePasswordAQuotedPasswordCannotHoldIsRefusedWithoutShowingIt) {
+    for (const std::string tail : {"\"x", "\" OR x", "\nx", "\rx"}) {
+        const std::string odd = rolePassword() + tail;
+        SelfConnecting s;
+        EnvVar bad("SOLICITACAO_ROLE_PASSWORD", odd);
+        TDataModule_Library dm(folderOf(s.host));
+        try {
+            dm.Database1.open();
+            ADD_FAILURE() << "a role password a quoted password cannot hold was sent";
+        } catch (const db::DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()).find(rolePassword()), std::string::npos) << e.what();
+        }
+        const server::SessionState& state = dm.Database1.session().state();
+        EXPECT_FALSE(state.role.has_value());
+        EXPECT_FALSE(state.nlsParametersSet);
+    }
 }
 
 TEST(Settings, TheEnvironmentWinsOverTheSettingsFile) {

@@ -135,6 +135,10 @@ TEST_F(Routines, UserCompanyAndClockOfTheSession) {
     const QDateTime server = DataHoraServidor();
     ASSERT_TRUE(server.isValid());
     EXPECT_LE(std::abs(server.secsTo(QDateTime::currentDateTime())), 300);
+
+    // A server whose clock is three hours and a second behind this machine's.
+    session_->setClockOffset(std::chrono::seconds(-10801));
+    EXPECT_LE(std::abs(DataHoraServidor().secsTo(QDateTime::currentDateTime()) - 10801), 300);
 }
 
 // --- BuscaDescricao -------------------------------------------------------------------------------

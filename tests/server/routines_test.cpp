@@ -414,6 +414,8 @@ TEST_F(RoutinesTest, AccountHasChildrenByItsIdentifier) {
 }
 
 TEST_F(RoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
+    // The server's clock two days behind: the inconsistencies are dated by it.
+    session->setClockOffset(std::chrono::hours(-48));
     put("INSERT INTO DUDEV_MAT__MATERIAL (CODIGO_MATERIAL, NOME) VALUES (100, 'Parafuso')", {});
     put("INSERT INTO DUDEV_FIS__CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CONTA, CODIGO_EMPRESA) VALUES (1, "
         "500, 1)",
@@ -474,7 +476,8 @@ TEST_F(RoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
     EXPECT_EQ(recorded[0].document, "33");
     EXPECT_NE(recorded[0].description.find("500"), std::string::npos);
     EXPECT_NE(recorded[0].description.find("empresa 3"), std::string::npos);
-    EXPECT_EQ(recorded[0].date.substr(0, 10), QDate::currentDate().toString(u"yyyy-MM-dd").toStdString());
+    EXPECT_EQ(recorded[0].date.substr(0, 10),
+              QDate::currentDate().addDays(-2).toString(u"yyyy-MM-dd").toStdString());
     EXPECT_EQ(recorded[1].key, "2026/34");
     EXPECT_EQ(recorded[2].key, "2026/31");
     EXPECT_NE(recorded[2].description.find("777"), std::string::npos);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <cstdlib>
+#include <optional>
+
 #include "TempDir.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
@@ -202,6 +206,65 @@ TEST_F(SessionTest, ABrokenConstraintReadsAsTheOracleErrorForIt) {
     EXPECT_EQ(count("dudev_fis.empresa"), 2);
 }
 
+TEST_F(SessionTest, EngineErrorsReadAsTheOracleErrorsWithTheOracleNames) {
+    session->execute("insert into dudev_fis.filial (codigo_empresa, codigo_empresa_filial) values (1, 2)");
+    struct Case {
+        const char* sql;
+        const char* oracle;  // what the message starts with
+        const char* engine;  // the engine's own words, kept in brackets
+    };
+    const Case cases[] = {
+        {"select * from dudev.nao_existe", "ORA-00942: table or view does not exist: DUDEV.NAO_EXISTE (",
+         "(no such table: DUDEV__NAO_EXISTE)"},
+        {"BEGIN DELETE DUDEV_MAT.NAO_EXISTE; END;", "ORA-00942: table or view does not exist: DUDEV_MAT.NAO_EXISTE (",
+         "(no such table: DUDEV_MAT__NAO_EXISTE)"},
+        {"select nao_existe from dudev_fis.empresa", "ORA-00904: \"NAO_EXISTE\": invalid identifier (",
+         "(no such column: NAO_EXISTE)"},
+        {"select dudev_fis.empresa.nao_existe from dudev_fis.empresa",
+         "ORA-00904: \"DUDEV_FIS.EMPRESA.NAO_EXISTE\": invalid identifier (", "(no such column: "},
+        {"update dudev_fis.empresa set nao_existe = 1", "ORA-00904: \"NAO_EXISTE\": invalid identifier (",
+         "NAO_EXISTE"},
+        {"select codigo_empresa from dudev_fis.empresa, dudev_fis.filial",
+         "ORA-00918: column ambiguously defined (", "(ambiguous column name: CODIGO_EMPRESA)"},
+        {"insert into dudev_fis.empresa (codigo_empresa, razao_social) values (7)",
+         "ORA-00947: not enough values (", "values for 2 columns)"},
+        {"insert into dudev_fis.empresa (codigo_empresa) values (7, 'Sete')", "ORA-00913: too many values (",
+         "values for 1 columns)"},
+        {"select codigo_empresa from dudev_fis.empresa union select codigo_empresa, razao_social from "
+         "dudev_fis.empresa",
+         "ORA-01789: query block has incorrect number of result columns (", "do not have the same number"},
+        {"select codigo_empresa from dudev_fis.empresa order by 3",
+         "ORA-01785: ORDER BY item must be the number of a SELECT-list expression (", "out of range"},
+        {"select codigo_empresa from dudev_fis.empresa where count(*) > 1",
+         "ORA-00934: group function is not allowed here (", "(misuse of aggregate"},
+        // Errors that are Oracle's already stay exactly as they are.
+        {"select dudev_mat.sq_nao_existe.nextval from dual", "ORA-02289: sequence does not exist", ""},
+        {"insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'again')", "ORA-00001: ",
+         "(UNIQUE constraint failed: "},
+    };
+    for (const Case& c : cases) {
+        const std::string error = errorOf([&] { session->execute(c.sql); });
+        EXPECT_EQ(error.rfind(c.oracle, 0), 0u) << c.sql << " -> " << error;
+        EXPECT_NE(error.find(c.engine), std::string::npos) << c.sql << " -> " << error;
+        EXPECT_EQ(error.find("ORA-", 1), std::string::npos) << c.sql << " -> " << error;
+    }
+
+    // A file another program is writing: the lock that could not be had.
+    std::unique_ptr<Session> other = Session::open(file);
+    other->begin();
+    other->execute("delete dudev_fis.filial");
+    server::SessionOptions options;
+    options.busyTimeoutMs = 50;
+    auto mine = Session::open(file, options);
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { mine->execute("delete dudev_fis.filial"); }, [&] { mine->begin(); }}) {
+        const std::string error = errorOf(write);
+        EXPECT_EQ(error.rfind("ORA-00054: resource busy", 0), 0u) << error;
+        EXPECT_NE(error.find("(database is locked)"), std::string::npos) << error;
+    }
+    other->rollback();
+}
+
 TEST_F(SessionTest, ABlockDoesAllItsWorkOrNone) {
     EXPECT_THROW(session->execute(
                      "BEGIN DELETE DUDEV_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2; "
@@ -245,9 +308,57 @@ TEST_F(SessionTest, BlocksThatWriteNoTableNeverWaitForAnotherWriter) {
     EXPECT_EQ(count("dudev_fis.empresa"), 2);
 }
 
+// SYSDATE as the session reports it, read on the session's reader (outside a transaction) or on
+// its own connection (inside one).
+QDateTime sysdateOf(Session& s) {
+    auto stmt = s.prepare("select sysdate from dual");
+    stmt->execute();
+    EXPECT_TRUE(stmt->next());
+    return QDateTime::fromString(QString::fromStdString(stmt->column(0).asDate().text),
+                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TEST_F(SessionTest, TheServerClockIsShiftedByTheEnvironmentOrTheSetter) {
+    struct Setting {
+        std::optional<std::string> value;
+        std::int64_t seconds;
+    };
+    for (const Setting& s : {Setting{std::nullopt, 0}, Setting{std::string(""), 0},
+                             Setting{std::string("-10801"), -10801}, Setting{std::string("+3600"), 3600},
+                             Setting{std::string("86400"), 86400}}) {
+        if (s.value)
+            ::setenv(server::kClockOffsetVariable, s.value->c_str(), 1);
+        else
+            ::unsetenv(server::kClockOffsetVariable);
+        auto shifted = Session::open(file);
+        ::unsetenv(server::kClockOffsetVariable);
+        EXPECT_EQ(shifted->clockOffset().count(), s.seconds);
+        const QDateTime mine = sysdateOf(*shifted);
+        const QDateTime reference = sysdateOf(*session);
+        EXPECT_LE(std::abs(reference.secsTo(mine) - s.seconds), 2) << mine.toString().toStdString();
+    }
+
+    for (const char* bad : {"abc", "1.5", "10s", "--1", " 5", "+", "99999999999999999999", "4000000000"}) {
+        ::setenv(server::kClockOffsetVariable, bad, 1);
+        const std::string message = errorOf([&] { Session::open(file); });
+        ::unsetenv(server::kClockOffsetVariable);
+        EXPECT_NE(message.find(server::kClockOffsetVariable), std::string::npos) << bad << " -> " << message;
+    }
+
+    // The setter, for tests: queries on the reader connections and on the session's own.
+    session->setClockOffset(std::chrono::seconds(-3 * 3600 - 1));
+    auto other = Session::open(file);
+    EXPECT_LE(std::abs(sysdateOf(*other).secsTo(sysdateOf(*session)) + 10801), 2);
+    session->begin();
+    EXPECT_LE(std::abs(sysdateOf(*other).secsTo(sysdateOf(*session)) + 10801), 2);
+    session->rollback();
+}
+
 TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverEchoesIt) {
     session->execute("SET ROLE DUDEV_USER IDENTIFIED BY RoleSecret42");
     EXPECT_EQ(session->state().role, "DUDEV_USER");
+    server::saveRole(session->raw(), "DUDEV_USER", std::string("Pa55-word"));
+    session->execute("SET ROLE DUDEV_USER IDENTIFIED BY \"Pa55-word\"");
     for (const char* sql : {"SET ROLE DUDEV_USER IDENTIFIED BY GuessedWrong", "SET ROLE DUDEV_USER",
                             "SET ROLE NO_SUCH_ROLE IDENTIFIED BY GuessedWrong"}) {
         const std::string message = errorOf([&] { session->execute(sql); });

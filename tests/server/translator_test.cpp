@@ -637,6 +637,9 @@ TEST(TranslatorStatements, SetRoleKeepsThePasswordOutOfEveryMessage) {
     EXPECT_EQ(t.rolePassword, "Se Cret");
     EXPECT_TRUE(t.quotedIdentifiers.empty());
 
+    t = server::translateStatement("SET ROLE DUDEV_USER IDENTIFIED BY \"Pa55-word--/*;'\"");
+    EXPECT_EQ(t.rolePassword, "Pa55-word--/*;'");
+
     t = server::translateStatement("set role dudev_user");
     EXPECT_EQ(t.roleName, "DUDEV_USER");
     EXPECT_FALSE(t.roleHasPassword);
@@ -647,6 +650,7 @@ TEST(TranslatorStatements, SetRoleKeepsThePasswordOutOfEveryMessage) {
         "SET ROLE r IDENTIFIED BY Zebra42x?",      "SET ROLE r IDENTIFIED BY Zebra42x /* open",
         "SET ROLE r IDENTIFIED BY (Zebra42x",      "SET ROLE r IDENTIFIED BY q'Zebra42x'",
         "SET ROLE r IDENTIFIED BY Zebra42x@db",    "SET ROLE Zebra42x, r",
+        "SET ROLE r IDENTIFIED BY \"Zebra\n42x\"",   "SET ROLE r IDENTIFIED BY \"Zebra42x\r\"",
     };
     for (const char* sql : malformed) {
         try {

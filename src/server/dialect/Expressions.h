@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "server/dialect/Query.h"
+#include "server/dialect/OuterJoins.h"
 #include "server/dialect/SqlTree.h"
 
 namespace server::dialect {

@@ -1,4 +1,4 @@
-#include "server/dialect/Query.h"
+#include "server/dialect/OuterJoins.h"
 
 #include <algorithm>
 #include <array>
