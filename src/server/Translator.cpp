@@ -771,6 +771,15 @@ void processDml(std::vector<Node>& list, Context& ctx) {
                             std::make_move_iterator(list.end()));
     list.resize(select);
     processExpressions(list, ctx);
+    if (!isDelete && !isUpdate) {
+        // INSERT INTO t (columns) VALUES (values)
+        for (std::size_t k = 2; k + 2 < list.size(); ++k) {
+            if (list[k].kind != Tok::Group) continue;
+            if (isWord(list[k + 1], "VALUES") && list[k + 2].kind == Tok::Group)
+                dialect::convertInsertedValues(item, list[k].kids, list[k + 2].kids, ctx.scopes);
+            break;
+        }
+    }
     if (!query.empty()) {
         processQueryList(query, ctx);
         for (Node& n : query) list.push_back(std::move(n));

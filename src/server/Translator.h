@@ -37,7 +37,8 @@ struct Translation {
 
 // Translates the Oracle dialect the module speaks into SQLite. A construct it does not know
 // raises UnsupportedConstruct naming it; nothing is silently run in another meaning.
-// Pure text work: no database access.
+// Text work on the statement and the schema's declarations (the column types Oracle's typing
+// rules need); it never reads the database the statement will run on.
 Translation translateStatement(std::string_view oracleSql);
 
 // A thread-safe cache of translations keyed by statement text.

@@ -191,6 +191,18 @@ TEST_F(OracleRulesTest, TextMeetingANumberIsConvertedOrFailsAndChangesNothing) {
                       bind("f", Value::text("x"))),
               "ORA-01722: invalid number");
 
+    // A text given to a number column is stored as the number, never as text.
+    const std::string insert = "insert into dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, "
+                               "quantidade) values ('2020', :n, :q)";
+    Binds typed;
+    typed.set("n", Value::text("4")).set("q", Value::text("abc"));
+    EXPECT_EQ(failure(insert, typed), "ORA-01722: invalid number");
+    typed.set("q", Value::text(" 2.5"));
+    EXPECT_EQ(session_->execute(insert, typed), 1);
+    EXPECT_EQ(one("select quantidade * 2, ano_solicitacao + 1 from dudev_mat.solicitacao_compra "
+                  "where numero_solicitacao = 4"),
+              "5|2021");
+
     // Inside expressions the conversion happens as well.
     const char* matches[] = {
         "nvl(codigo_empenho, 0) = '3101'",  "codigo_empenho + 0 = '3101'", "to_char(codigo_empenho) = 3101",

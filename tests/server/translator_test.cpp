@@ -168,7 +168,8 @@ const std::vector<ModuleCase>& moduleStatements() {
          ":data) ",
          Kind::Dml,
          {"INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS \n(ID_SOLICITACAO_COMPRA_ANEXOS,",
-          "VALUES \n(:ID_SOLICITACAO_COMPRA_ANEXOS,\n :ANO_SOLICITACAO, \n :DATA)"},
+          // Values for number columns are numbers, whatever type the parameter was bound with.
+          "VALUES \n(ORA_NUMBER(:ID_SOLICITACAO_COMPRA_ANEXOS),\n ORA_NUMBER(:ANO_SOLICITACAO), \n :DATA)"},
          {},
          {"ID_SOLICITACAO_COMPRA_ANEXOS", "ANO_SOLICITACAO", "DATA"}},
         {"UPDATE DUAL SET DUMMY = DUMMY", Kind::Dml, {"UPDATE DUAL SET DUMMY = DUMMY"}, {}, {}},

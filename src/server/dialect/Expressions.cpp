@@ -347,6 +347,24 @@ class Typer {
     const std::vector<const Scope*>& scopes_;
 };
 
+// A literal that reads as a number becomes that number; anything else converts when it runs.
+std::vector<Node> toNumber(std::vector<Node> nodes) {
+    if (nodes.size() == 1) {
+        if (auto number = plainNumber(nodes.front())) {
+            nodes.front().kind = Tok::Number;
+            nodes.front().text = *number;
+            return nodes;
+        }
+    }
+    return wrap(builtin::ToNumber, std::move(nodes));
+}
+
+void replaceRange(std::vector<Node>& list, std::size_t begin, std::size_t end, std::vector<Node> with) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(begin), list.begin() + static_cast<std::ptrdiff_t>(end));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(begin), std::make_move_iterator(with.begin()),
+                std::make_move_iterator(with.end()));
+}
+
 // The rewrite of one level.
 class Rewriter {
   public:
@@ -538,11 +556,7 @@ class Rewriter {
         }
         for (auto it = convert.rbegin(); it != convert.rend(); ++it) {
             const Segment& s = segments[*it];
-            std::vector<Node> converted = toNumber(take(out, s.begin, s.end));
-            out.erase(out.begin() + static_cast<std::ptrdiff_t>(s.begin),
-                      out.begin() + static_cast<std::ptrdiff_t>(s.end));
-            out.insert(out.begin() + static_cast<std::ptrdiff_t>(s.begin),
-                       std::make_move_iterator(converted.begin()), std::make_move_iterator(converted.end()));
+            replaceRange(out, s.begin, s.end, toNumber(take(out, s.begin, s.end)));
         }
     }
 
@@ -553,24 +567,8 @@ class Rewriter {
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             const ExprType t = typer_.range(kids, it->first, it->second);
             if (t != ExprType::Text && t != ExprType::Bind) continue;
-            std::vector<Node> converted = toNumber(take(kids, it->first, it->second));
-            kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(it->first),
-                       kids.begin() + static_cast<std::ptrdiff_t>(it->second));
-            kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(it->first),
-                        std::make_move_iterator(converted.begin()), std::make_move_iterator(converted.end()));
+            replaceRange(kids, it->first, it->second, toNumber(take(kids, it->first, it->second)));
         }
-    }
-
-    // A literal that reads as a number becomes that number; anything else converts when it runs.
-    static std::vector<Node> toNumber(std::vector<Node> nodes) {
-        if (nodes.size() == 1) {
-            if (auto number = plainNumber(nodes.front())) {
-                nodes.front().kind = Tok::Number;
-                nodes.front().text = *number;
-                return nodes;
-            }
-        }
-        return wrap(builtin::ToNumber, std::move(nodes));
     }
 
     Typer typer_;
@@ -618,6 +616,25 @@ std::size_t termEnd(const std::vector<Node>& list, std::size_t i) {
 
 void applyOracleTyping(std::vector<Node>& list, const std::vector<const Scope*>& scopes) {
     Rewriter(scopes).run(list);
+}
+
+void convertInsertedValues(const FromItem& target, const std::vector<Node>& columns, std::vector<Node>& values,
+                           const std::vector<const Scope*>& scopes) {
+    if (target.dotted.empty()) return;
+    const std::string table = sqliteName(target.dotted);
+    const std::vector<Range> names = commaItems(columns);
+    const std::vector<Range> items = commaItems(values);
+    if (names.size() != items.size()) return;
+    const Typer typer(scopes);
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const Range& name = names[i];
+        if (name.second != name.first + 1 || !isName(columns[name.first]) ||
+            schemaColumnType(table, nameOf(columns[name.first])) != ColumnType::Number)
+            continue;
+        const auto [begin, end] = items[i];
+        const ExprType t = typer.range(values, begin, end);
+        if (t == ExprType::Text || t == ExprType::Bind) replaceRange(values, begin, end, toNumber(take(values, begin, end)));
+    }
 }
 
 }  // namespace server::dialect
