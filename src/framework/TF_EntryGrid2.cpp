@@ -237,11 +237,11 @@ bool TF_EntryGrid2::FormKeyPress(QKeyEvent* key) {
 
 void TF_EntryGrid2::B_SairClick() { close(); }
 
-void TF_EntryGrid2::B_FiltroClick() { filtra(ULTIMA_CONDICAO_EXTRA, false); }
+void TF_EntryGrid2::B_FiltroClick() { runFilter(ULTIMA_CONDICAO_EXTRA, false); }
 
-void TF_EntryGrid2::AplicaFiltro(const QString& Condicao) { filtra(Condicao, true); }
+void TF_EntryGrid2::AplicaFiltro(const QString& Condicao) { runFilter(Condicao, true); }
 
-void TF_EntryGrid2::filtra(const QString& condicao, bool oculto) {
+void TF_EntryGrid2::runFilter(const QString& condicao, bool oculto) {
     db::Query* query = MainTableFiltro ? MainTableFiltro.get() : MainTable.get();
     if (!query) return;
     const QString anterior = query->sqlText();
@@ -322,7 +322,7 @@ std::unique_ptr<TF_Relatorio_Default> TF_EntryGrid2::CriaListagem() {
 void TF_EntryGrid2::B_PrintClick() {
     const std::unique_ptr<TF_Relatorio_Default> listing = CriaListagem();
     if (!listing) return;
-    ui::interaction().printReport(listing->titulo(), ui::PrintTarget::Preview,
+    ui::interaction().printReport(listing->title(), ui::PrintTarget::Preview,
                                   [&](const ui::PrintJob& job) { printListing(*listing, job, this); });
 }
 
