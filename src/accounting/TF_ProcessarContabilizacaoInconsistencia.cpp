@@ -76,7 +76,7 @@ TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsisten
     Relatorio.setData(nullptr);
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::Mostra() {
+void TF_ProcessarContabilizacaoInconsistencia::showRecorded() {
     TF_ProcessarContabilizacaoInconsistencia window;
     window.Q_Inconsistencia.close();
     window.Q_Inconsistencia.open();
@@ -130,7 +130,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildGrid() {
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { alignFooter(); });
     connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { alignFooter(); });
     connect(cxGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignFooter(); });
-    ui::connectGuarded(DS_Inconsistencia, &ui::DataSource::dataSetReset, this, [this] { atualizaTotal(); });
+    ui::connectGuarded(DS_Inconsistencia, &ui::DataSource::dataSetReset, this, [this] { updateTotal(); });
     alignFooter();
 }
 
@@ -139,7 +139,7 @@ void TF_ProcessarContabilizacaoInconsistencia::alignFooter() {
     cxGrid1Total->setGeometry(left, 0, cxGrid1->columnWidth(0), kFooterHeight);
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::atualizaTotal() {
+void TF_ProcessarContabilizacaoInconsistencia::updateTotal() {
     // The list holds what one failed posting recorded: counting it reads only a few rows.
     const int rows = Q_Inconsistencia.active() ? Q_Inconsistencia.recordCount() : 0;
     cxGrid1Total->setText(QStringLiteral("Total:") +

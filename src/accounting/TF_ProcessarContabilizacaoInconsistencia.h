@@ -22,7 +22,7 @@ namespace accounting {
 
 // The inconsistencies the server recorded when an accounting posting failed, as a grid that can be
 // printed. The error window creates it for that one error, shows it when there is something to
-// show and releases it afterwards (Mostra); nothing else opens it.
+// show and releases it afterwards (showRecorded); nothing else opens it.
 class TF_ProcessarContabilizacaoInconsistencia : public framework::TF_Single_Form5 {
     Q_OBJECT
   public:
@@ -33,7 +33,7 @@ class TF_ProcessarContabilizacaoInconsistencia : public framework::TF_Single_For
 
     // The error window's accounting step: creates the window, reopens its list, shows it modally
     // (through the interaction) when the list has rows, and releases it, also on error.
-    static void Mostra();
+    static void showRecorded();
 
     db::Query Q_Inconsistencia;
     ui::DataSource* DS_Inconsistencia = nullptr;
@@ -54,7 +54,7 @@ class TF_ProcessarContabilizacaoInconsistencia : public framework::TF_Single_For
   private:
     void buildGrid();
     void buildReport();
-    void atualizaTotal();
+    void updateTotal();
     void alignFooter();
 
     std::unique_ptr<report::QueryData> relatorioDados_;

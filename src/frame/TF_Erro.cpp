@@ -161,8 +161,8 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E) {
     const QString message = QString::fromUtf8(E.what());
     // Without a window to list the inconsistencies in, the posting's error is shown like any
     // other: swallowing it would leave the user with nothing at all.
-    if (mostraInconsistencias_ && message.contains(QLatin1String(kMarcaContabilizacao), Qt::CaseSensitive)) {
-        processaInconsistencias();
+    if (inconsistencyLister_ && message.contains(QLatin1String(kPostingMarker), Qt::CaseSensitive)) {
+        processInconsistencies();
         return;
     }
     sMensagemTecnica = message;
@@ -201,10 +201,10 @@ void TF_Erro::showPlainError(const QString& original, const QString& failure) {
                               ui::Buttons::Ok);
 }
 
-void TF_Erro::processaInconsistencias() {
+void TF_Erro::processInconsistencies() {
     runBlock(kGravaInconsistencia);
     try {
-        if (mostraInconsistencias_) mostraInconsistencias_();
+        if (inconsistencyLister_) inconsistencyLister_();
     } catch (...) {
         // The recorded inconsistencies belong to this one error: they go whatever happened to
         // the list, and only then does the error that interrupted it leave.

@@ -28,10 +28,10 @@ class TF_Erro : public QDialog {
     // reopens its list, shows it modally when the list is not empty and releases it. The
     // accounting folder provides it; the library's start-up installs it. The error window cannot
     // create that window itself, as it lives below the window framework the list derives from.
-    using MostraInconsistencias = std::function<void()>;
+    using InconsistencyLister = std::function<void()>;
 
     // The marker of the accounting posting's errors.
-    static constexpr const char* kMarcaContabilizacao = "CTB_ONLINE";
+    static constexpr const char* kPostingMarker = "CTB_ONLINE";
 
     explicit TF_Erro(QWidget* parent = nullptr);
     ~TF_Erro() override;
@@ -47,9 +47,7 @@ class TF_Erro : public QDialog {
     // The raw text of the last error shown; an error of the accounting path leaves it alone.
     QString sMensagemTecnica;
 
-    void setMostraInconsistencias(MostraInconsistencias mostra) {
-        mostraInconsistencias_ = std::move(mostra);
-    }
+    void setInconsistencyLister(InconsistencyLister lister) { inconsistencyLister_ = std::move(lister); }
 
     // The application's error handler. Shows the server's readable message for the error modally
     // (through the interaction); when the server cannot compose it, a plain error box shows the
@@ -67,10 +65,10 @@ class TF_Erro : public QDialog {
     void Copiarinformaestcnicas1Click();
 
   private:
-    void processaInconsistencias();
+    void processInconsistencies();
     void showPlainError(const QString& original, const QString& failure);
 
-    MostraInconsistencias mostraInconsistencias_;
+    InconsistencyLister inconsistencyLister_;
 };
 
 // The module's error window (set by the library's start-up, cleared at its exit).

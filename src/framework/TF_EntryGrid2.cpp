@@ -237,11 +237,11 @@ bool TF_EntryGrid2::FormKeyPress(QKeyEvent* key) {
 
 void TF_EntryGrid2::B_SairClick() { close(); }
 
-void TF_EntryGrid2::B_FiltroClick() { filtra(ULTIMA_CONDICAO_EXTRA, false); }
+void TF_EntryGrid2::B_FiltroClick() { runFilter(ULTIMA_CONDICAO_EXTRA, false); }
 
-void TF_EntryGrid2::AplicaFiltro(const QString& Condicao) { filtra(Condicao, true); }
+void TF_EntryGrid2::AplicaFiltro(const QString& Condicao) { runFilter(Condicao, true); }
 
-void TF_EntryGrid2::filtra(const QString& condicao, bool oculto) {
+void TF_EntryGrid2::runFilter(const QString& condicao, bool oculto) {
     db::Query* query = MainTableFiltro ? MainTableFiltro.get() : MainTable.get();
     if (!query) return;
     const QString anterior = query->sqlText();
@@ -254,15 +254,15 @@ void TF_EntryGrid2::filtra(const QString& condicao, bool oculto) {
     {
         TF_FiltroGlobal dialogo(this);
         dialogo.SQL_MAINTABLE = SQL_INICIAL_Filtro;
-        dialogo.setCriterio(ULTIMO_CRITERIO_Filtro);
+        dialogo.setCriterion(ULTIMO_CRITERIO_Filtro);
         dialogo.CONDICAO_EXTRA = condicao;
-        dialogo.setOrdenacao(ULTIMO_ORDER_BY_Filtro);
+        dialogo.setOrdering(ULTIMO_ORDER_BY_Filtro);
         novo = dialogo.Filtro(*query, oculto);
         parametros.assign(dialogo.ParametersValues.begin(),
                           dialogo.ParametersValues.begin() + dialogo.ParametersCount);
         dialogo.ParametersValues.clear();
-        criterio = dialogo.criterio();
-        ordenacao = dialogo.ordenacao();
+        criterio = dialogo.criterion();
+        ordenacao = dialogo.ordering();
         extra = dialogo.CONDICAO_EXTRA;
     }
 
@@ -283,7 +283,7 @@ void TF_EntryGrid2::filtra(const QString& condicao, bool oculto) {
     if (oculto) ULTIMA_CONDICAO_EXTRA = extra;
     ui::WaitCursor wait;
     query->setSql(novo.split(QLatin1Char('\n')));
-    for (const ParametroFiltro& p : parametros) atribuiParametro(query->paramByName(p.nome), p);
+    for (const ParametroFiltro& p : parametros) assignParameter(query->paramByName(p.nome), p);
     query->open();
 }
 
@@ -322,7 +322,7 @@ std::unique_ptr<TF_Relatorio_Default> TF_EntryGrid2::CriaListagem() {
 void TF_EntryGrid2::B_PrintClick() {
     const std::unique_ptr<TF_Relatorio_Default> listing = CriaListagem();
     if (!listing) return;
-    ui::interaction().printReport(listing->titulo(), ui::PrintTarget::Preview,
+    ui::interaction().printReport(listing->title(), ui::PrintTarget::Preview,
                                   [&](const ui::PrintJob& job) { printListing(*listing, job, this); });
 }
 

@@ -176,7 +176,7 @@ class TF_EntryGrid2 : public QWidget {
   private:
     // Runs the filter dialog (shown or not) and, when its statement or values differ from the
     // query's, keeps its criterion and ordering and re-runs MainTableFiltro with them.
-    void filtra(const QString& condicao, bool oculto);
+    void runFilter(const QString& condicao, bool oculto);
     QToolButton* addButton(const QString& objectName, const QString& caption, const QString& hint);
 
     QWidget* client_ = nullptr;

@@ -47,13 +47,13 @@ class TF_FiltroGlobal : public QDialog {
     // A condition from the caller's own code (never typed by the user), combined with the criterion
     // by AND; may be empty.
     QString CONDICAO_EXTRA;
-    const CriterioFiltro& criterio() const { return criterio_; }
-    void setCriterio(const CriterioFiltro& criterio);
+    const CriterioFiltro& criterion() const { return criterio_; }
+    void setCriterion(const CriterioFiltro& criterio);
     // The chosen ordering as comma-separated text, written as the statement orders by it (a column
-    // that needs it in double quotes, " desc" after it). setOrdenacao also reads the quoted column
+    // that needs it in double quotes, " desc" after it). setOrdering also reads the quoted column
     // names the list window keeps after a title click.
-    QString ordenacao() const;
-    void setOrdenacao(const QString& ordenacao);
+    QString ordering() const;
+    void setOrdering(const QString& ordenacao);
 
     // --- filled by the dialog
     int ParametersCount = 0;
@@ -127,17 +127,17 @@ class TF_FiltroGlobal : public QDialog {
   private:
     void buildCriterioPage();
     void buildClassificacaoPage();
-    std::optional<QString> campoSelecionado() const;
-    QString pedeValor(const QString& titulo);
+    std::optional<QString> selectedColumn() const;
+    QString askValue(const QString& titulo);
     // The typed text as a value of the column's type; false (after telling the user) when a date
     // cannot be read.
-    bool converteValor(const QString& coluna, const QString& texto, QVariant& valor);
-    db::FieldType tipoDaColuna(const QString& coluna) const;
-    void adiciona(const ElementoCriterio& elemento);
-    void atualizaMemo();
+    bool convertValue(const QString& coluna, const QString& texto, QVariant& valor);
+    db::FieldType columnType(const QString& coluna) const;
+    void append(const ElementoCriterio& elemento);
+    void refreshMemo();
     // Runs the OK step: builds the statement, checks it against the database; false (after telling
     // the user) when the database refuses it.
-    bool executaOk();
+    bool runOk();
 
     db::Query* MTable = nullptr;
     CriterioFiltro criterio_;
@@ -146,23 +146,5 @@ class TF_FiltroGlobal : public QDialog {
     QHash<QString, db::FieldType> tiposColunas_;
     bool centred_ = false;
 };
-
-// The parts of a filtered statement, for the list window and its tests.
-namespace filtro {
-
-// A column name as a quoted identifier: double quotes around it, a double quote inside doubled.
-QString identificador(const QString& coluna);
-
-// The ordering list read from comma-separated text: each item a column name, or a column name
-// followed by " desc". Quoted names are unquoted; blanks around items are dropped.
-QStringList itensOrdenacao(const QString& texto);
-
-// The ordering text of those items, as the statement's ORDER BY uses it.
-QString textoOrdenacao(const QStringList& itens);
-
-// The readable form of a criterion shown to the user.
-QString textoLegivel(const CriterioFiltro& criterio);
-
-}  // namespace filtro
 
 }  // namespace framework

@@ -10,16 +10,16 @@ TF_Listagem::TF_Listagem() {
     report::Element& logo = QRImage1();
     logo.width = 146;
     logo.height = 41;
-    elemento(QStringLiteral("QRShape1")).enabled = false;
+    element(QStringLiteral("QRShape1")).enabled = false;
 
     report::Band& footer = report_.pageFooter();
-    elemento(QStringLiteral("QRShape2")).enabled = false;
+    element(QStringLiteral("QRShape2")).enabled = false;
     footer.frame.top = true;
-    posicionaRodape(435, 496, 120, 624, 676, 42);
-    criaBandasColunas(18, 14);
+    placeFooter(435, 496, 120, 624, 676, 42);
+    createColumnBands(18, 14);
 }
 
-report::Align alinhamentoRelatorio(Qt::Alignment alignment) {
+report::Align reportAlignment(Qt::Alignment alignment) {
     if (alignment & Qt::AlignRight) return report::Align::Right;
     if (alignment & Qt::AlignHCenter) return report::Align::Center;
     return report::Align::Left;
@@ -32,8 +32,8 @@ void TF_Listagem::CriaRelatorio(const ui::DbGrid& grid) {
     for (int i = 0; i < grid.columnCount(); ++i) {
         const ui::GridColumn column = grid.column(i);
         if (!column.visible) continue;
-        adicionaColuna(column.title, column.width, column.fieldName,
-                       alinhamentoRelatorio(column.titleAlignment), alinhamentoRelatorio(column.alignment));
+        addColumn(column.title, column.width, column.fieldName, reportAlignment(column.titleAlignment),
+                  reportAlignment(column.alignment));
     }
 }
 

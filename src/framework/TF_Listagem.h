@@ -19,6 +19,6 @@ class TF_Listagem : public TF_Relatorio_Default {
 };
 
 // The translation of a grid alignment into the printed one (left when neither right nor centre).
-report::Align alinhamentoRelatorio(Qt::Alignment alignment);
+report::Align reportAlignment(Qt::Alignment alignment);
 
 }  // namespace framework

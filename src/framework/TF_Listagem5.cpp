@@ -13,19 +13,19 @@ TF_Listagem5::TF_Listagem5() {
     logo.width = 145;
     logo.height = 61;
     QRLabel1().top = 40;
-    elemento(QStringLiteral("QRShape2")).enabled = false;
+    element(QStringLiteral("QRShape2")).enabled = false;
 
     report::Band& footer = report_.pageFooter();
-    elemento(QStringLiteral("ShapeRodape")).enabled = false;
+    element(QStringLiteral("ShapeRodape")).enabled = false;
     footer.frame.top = true;
     // The emission box of this frame was drawn 68 wide and grew with its text; a fixed box must
     // hold the whole date and time, so it takes the room up to "Página:".
-    posicionaRodape(393, 451, 160, 624, 672, 46);
-    elemento(QStringLiteral("QRSysData1")).format = QStringLiteral("dd/MM/yyyy hh:mm");
-    criaBandasColunas(20, 17);
+    placeFooter(393, 451, 160, 624, 672, 46);
+    element(QStringLiteral("QRSysData1")).format = QStringLiteral("dd/MM/yyyy hh:mm");
+    createColumnBands(20, 17);
 }
 
-report::Align alinhamentoPorTipo(const db::Field* field) {
+report::Align typeAlignment(const db::Field* field) {
     if (!field) return report::Align::Left;
     switch (field->dataType()) {
         case db::FieldType::Integer:
@@ -36,7 +36,7 @@ report::Align alinhamentoPorTipo(const db::Field* field) {
     }
 }
 
-report::Align alinhamentoVisao(const db::Field* field) {
+report::Align viewAlignment(const db::Field* field) {
     if (!field) return report::Align::Left;
     switch (field->dataType()) {
         case db::FieldType::String:
@@ -49,18 +49,18 @@ report::Align alinhamentoVisao(const db::Field* field) {
     }
 }
 
-void TF_Listagem5::CriaRelatorio(const ui::DbGrid& grid) { criaColunas(grid, false, &alinhamentoPorTipo); }
+void TF_Listagem5::CriaRelatorio(const ui::DbGrid& grid) { addViewColumns(grid, false, &typeAlignment); }
 
 void TF_Listagem5::CriaRelatorio(TableView tableView) {
-    criaColunas(tableView.view, false, &alinhamentoVisao);
+    addViewColumns(tableView.view, false, &viewAlignment);
 }
 
 void TF_Listagem5::CriaRelatorio(BandedTableView bandedView) {
-    criaColunas(bandedView.view, true, &alinhamentoVisao);
+    addViewColumns(bandedView.view, true, &viewAlignment);
 }
 
-void TF_Listagem5::criaColunas(const ui::DbGrid& grid, bool soVisiveis,
-                               report::Align (*alinhamento)(const db::Field*)) {
+void TF_Listagem5::addViewColumns(const ui::DbGrid& grid, bool soVisiveis,
+                                  report::Align (*alinhamento)(const db::Field*)) {
     db::Query* query = grid.dataSet();
     setDataSet(query);
     if (!query) return;
@@ -73,7 +73,7 @@ void TF_Listagem5::criaColunas(const ui::DbGrid& grid, bool soVisiveis,
             if (i < static_cast<int>(own.size())) column.width = own[static_cast<size_t>(i)].width;
         }
         const report::Align align = alinhamento(query->findField(column.fieldName));
-        adicionaColuna(column.title, column.width, column.fieldName, align, align);
+        addColumn(column.title, column.width, column.fieldName, align, align);
     }
 }
 

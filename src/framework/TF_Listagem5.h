@@ -35,14 +35,15 @@ class TF_Listagem5 : public TF_Relatorio_Default5 {
     void CriaRelatorio(BandedTableView bandedView);
 
   private:
-    void criaColunas(const ui::DbGrid& grid, bool soVisiveis, report::Align (*alinhamento)(const db::Field*));
+    void addViewColumns(const ui::DbGrid& grid, bool soVisiveis,
+                        report::Align (*alinhamento)(const db::Field*));
 };
 
 // Numbers print against the right edge, everything else against the left; a field that cannot be
 // found (closed query, unknown name) counts as text.
-report::Align alinhamentoPorTipo(const db::Field* field);
+report::Align typeAlignment(const db::Field* field);
 // The grid pack's views: text, numbers and dates against the right edge; binary fields and fields
 // that cannot be found against the left.
-report::Align alinhamentoVisao(const db::Field* field);
+report::Align viewAlignment(const db::Field* field);
 
 }  // namespace framework

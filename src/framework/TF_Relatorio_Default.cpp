@@ -71,7 +71,7 @@ TF_Relatorio_Default::TF_Relatorio_Default() : logoSource_([] { return CarregaLo
     report_.columnHeader().height = 0;
     report_.detail().height = 0;
 
-    report_.beforePrint = [this](report::Report&) { carregaLogotipo(); };
+    report_.beforePrint = [this](report::Report&) { loadLogo(); };
 }
 
 TF_Relatorio_Default::~TF_Relatorio_Default() {
@@ -79,7 +79,7 @@ TF_Relatorio_Default::~TF_Relatorio_Default() {
     report_.setData(nullptr);
 }
 
-Element& TF_Relatorio_Default::elemento(const QString& name) {
+Element& TF_Relatorio_Default::element(const QString& name) {
     if (Element* e = findIn(report_, name)) return *e;
     throw std::logic_error("report element not found: " + name.toStdString());
 }
@@ -89,12 +89,12 @@ void TF_Relatorio_Default::setTitulo(const QString& title) {
     if (!legendaPropria_) report_.title = title;
 }
 
-void TF_Relatorio_Default::setLegendaPrevia(const QString& caption) {
+void TF_Relatorio_Default::setPreviewCaption(const QString& caption) {
     legendaPropria_ = true;
     report_.title = caption;
 }
 
-QString TF_Relatorio_Default::titulo() const {
+QString TF_Relatorio_Default::title() const {
     return const_cast<TF_Relatorio_Default*>(this)->QRLabel1().text;
 }
 
@@ -112,13 +112,13 @@ int TF_Relatorio_Default::preview(QWidget* parent) { return report::preview(repo
 
 int TF_Relatorio_Default::writePdf(const QString& path) { return report::writePdf(report_, path); }
 
-const QStringList& TF_Relatorio_Default::itensRodapeMoveis() {
+const QStringList& TF_Relatorio_Default::movableFooterItems() {
     static const QStringList names{QStringLiteral("QRLabel5"), QStringLiteral("QRSysData1"),
                                    QStringLiteral("QRLabel6"), QStringLiteral("QRSysData2")};
     return names;
 }
 
-void TF_Relatorio_Default::carregaLogotipo() {
+void TF_Relatorio_Default::loadLogo() {
     Element* logo = findIn(report_, QStringLiteral("QRImage1"));
     if (!logo || !logo->enabled || logoLoaded_) return;
     logoLoaded_ = true;
@@ -133,8 +133,8 @@ void TF_Relatorio_Default::carregaLogotipo() {
     }
 }
 
-bool TF_Relatorio_Default::adicionaColuna(const QString& title, int width, const QString& field,
-                                          report::Align titleAlign, report::Align dataAlign) {
+bool TF_Relatorio_Default::addColumn(const QString& title, int width, const QString& field,
+                                     report::Align titleAlign, report::Align dataAlign) {
     Band& titles = report_.columnHeader();
     Band& detail = report_.detail();
 
@@ -160,7 +160,7 @@ bool TF_Relatorio_Default::adicionaColuna(const QString& title, int width, const
     const double right = data.left + data.width;
     if (report_.printableWidth() < right && report_.orientation == report::Orientation::Portrait) {
         report_.orientation = report::Orientation::Landscape;
-        for (const QString& name : itensRodapeMoveis())
+        for (const QString& name : movableFooterItems())
             if (Element* e = report_.pageFooter().find(name)) e->left += kGanhoPaisagem;
     }
     if (report_.printableWidth() < right) {
@@ -171,19 +171,19 @@ bool TF_Relatorio_Default::adicionaColuna(const QString& title, int width, const
     return true;
 }
 
-void TF_Relatorio_Default::posicionaRodape(int emissao, int data, int larguraData, int pagina, int numero,
-                                           int larguraNumero) {
-    elemento(QStringLiteral("QRLabel5")).left = emissao;
-    report::Element& quando = elemento(QStringLiteral("QRSysData1"));
+void TF_Relatorio_Default::placeFooter(int emissao, int data, int larguraData, int pagina, int numero,
+                                       int larguraNumero) {
+    element(QStringLiteral("QRLabel5")).left = emissao;
+    report::Element& quando = element(QStringLiteral("QRSysData1"));
     quando.left = data;
     quando.width = larguraData;
-    elemento(QStringLiteral("QRLabel6")).left = pagina;
-    report::Element& pag = elemento(QStringLiteral("QRSysData2"));
+    element(QStringLiteral("QRLabel6")).left = pagina;
+    report::Element& pag = element(QStringLiteral("QRSysData2"));
     pag.left = numero;
     pag.width = larguraNumero;
 }
 
-void TF_Relatorio_Default::criaBandasColunas(int alturaTitulos, int alturaDetalhe) {
+void TF_Relatorio_Default::createColumnBands(int alturaTitulos, int alturaDetalhe) {
     report::Band& titles = report_.columnHeader();
     titles.name = QStringLiteral("ColumnHeaderBand1");
     titles.height = alturaTitulos;

@@ -35,14 +35,14 @@ class TF_Relatorio_Default {
     const report::Report& report() const { return report_; }
 
     // Elements of the frame, by their names. A name the frame does not have raises std::logic_error.
-    report::Element& elemento(const QString& name);
-    report::Element& QRImage1() { return elemento(QStringLiteral("QRImage1")); }
-    report::Element& QRLabel1() { return elemento(QStringLiteral("QRLabel1")); }
+    report::Element& element(const QString& name);
+    report::Element& QRImage1() { return element(QStringLiteral("QRImage1")); }
+    report::Element& QRLabel1() { return element(QStringLiteral("QRLabel1")); }
 
     // The title printed at the top of every page; also the preview's caption, unless the frame
-    // carries a caption of its own (setLegendaPrevia).
+    // carries a caption of its own (setPreviewCaption).
     void setTitulo(const QString& title);
-    QString titulo() const;
+    QString title() const;
 
     // The records the detail band walks; null leaves the report without data. Not owned.
     void setDataSet(db::Query* query);
@@ -58,23 +58,23 @@ class TF_Relatorio_Default {
     int writePdf(const QString& path);
 
     // The footer items that follow the right margin when the page turns.
-    static const QStringList& itensRodapeMoveis();
+    static const QStringList& movableFooterItems();
 
   protected:
     // Places one printed column after the ones already placed: its title in the column-title band,
     // its field in the detail band. Turns the page when the column passes the portrait width and
     // leaves the column out when it passes even the landscape width. False when left out.
-    bool adicionaColuna(const QString& title, int width, const QString& field, report::Align titleAlign,
-                        report::Align dataAlign);
+    bool addColumn(const QString& title, int width, const QString& field, report::Align titleAlign,
+                   report::Align dataAlign);
     // Just before printing: the logo, once per report.
-    void carregaLogotipo();
+    void loadLogo();
     // The listings' page frame: the footer items "Emissão:", emission date and time, "Página:" and
     // page number at their left positions (the two data boxes with their widths), and the
     // column-title band (silver) and detail band (white, Arial 9) at their heights.
-    void posicionaRodape(int emissao, int data, int larguraData, int pagina, int numero, int larguraNumero);
-    void criaBandasColunas(int alturaTitulos, int alturaDetalhe);
+    void placeFooter(int emissao, int data, int larguraData, int pagina, int numero, int larguraNumero);
+    void createColumnBands(int alturaTitulos, int alturaDetalhe);
     // A preview caption that stays whatever title the pages print.
-    void setLegendaPrevia(const QString& caption);
+    void setPreviewCaption(const QString& caption);
 
     report::Report report_;
 

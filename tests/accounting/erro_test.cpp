@@ -23,7 +23,7 @@ class ErroTest : public uitest::UiTest {
     void SetUp() override {
         UiTest::SetUp();
         erro = std::make_unique<TF_Erro>();
-        erro->setMostraInconsistencias(&TF_ProcessarContabilizacaoInconsistencia::Mostra);
+        erro->setInconsistencyLister(&TF_ProcessarContabilizacaoInconsistencia::showRecorded);
         ui::setErrorHandler(erro->asErrorHandler());
     }
     void TearDown() override {
@@ -136,7 +136,7 @@ TEST_F(ErroTest, WhenTheServerCannotComposeTheMessageAPlainBoxShowsBothErrors) {
 }
 
 TEST_F(ErroTest, APostingErrorWithNoInconsistenciesWindowIsShownAsAnOrdinaryError) {
-    erro->setMostraInconsistencias({});
+    erro->setInconsistencyLister({});
     exec("DELETE DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO");
     QString memo;
     script.modal([&](QWidget& window) {
@@ -189,9 +189,9 @@ TEST_F(ErroTest, APostingErrorListsTheRecordedInconsistenciesAndClearsThem) {
 TEST_F(ErroTest, APostingErrorWithNothingRecordedShowsNoWindowAtAll) {
     exec("DELETE DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO");
     int listed = 0;
-    erro->setMostraInconsistencias([&] {
+    erro->setInconsistencyLister([&] {
         ++listed;
-        TF_ProcessarContabilizacaoInconsistencia::Mostra();
+        TF_ProcessarContabilizacaoInconsistencia::showRecorded();
     });
     ui::reportError(db::DatabaseError("ORA-20100: CTB_ONLINE: nada a contabilizar"));
     EXPECT_EQ(listed, 1);
@@ -204,7 +204,7 @@ TEST_F(ErroTest, AnErrorWhileListingStillClearsTheInconsistenciesAndThenLeaves) 
     exec("DELETE DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO");
     host->state().inconsistencies.push_back({1, "2020-03-02 00:00:00", "K9", "NF", "77", "Sem conta"});
     qint64 rowsWhileListing = -1;
-    erro->setMostraInconsistencias([&] {
+    erro->setInconsistencyLister([&] {
         rowsWhileListing = inconsistencyRows();
         throw std::runtime_error("the list could not be shown");
     });

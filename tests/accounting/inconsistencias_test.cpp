@@ -163,11 +163,11 @@ TEST_F(InconsistenciasTest, ShownOnlyWhenTheListHasRows) {
         EXPECT_EQ(w.cxGrid1Total->text(), QStringLiteral("Total:3"));
         return 0;
     });
-    TF_ProcessarContabilizacaoInconsistencia::Mostra();
+    TF_ProcessarContabilizacaoInconsistencia::showRecorded();
     EXPECT_EQ(script.modalWindows().size(), 1u);
 
     host->prepare("DELETE DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO")->execute();
-    TF_ProcessarContabilizacaoInconsistencia::Mostra();
+    TF_ProcessarContabilizacaoInconsistencia::showRecorded();
     EXPECT_EQ(script.modalWindows().size(), 1u);
 }
 

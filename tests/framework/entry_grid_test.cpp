@@ -365,7 +365,7 @@ TEST_F(EntryGridTest, PrintingShowsTheListingOfTheGridTitledAfterTheWindow) {
         ASSERT_NE(listing, nullptr);
         EXPECT_EQ(dynamic_cast<framework::TF_Listagem*>(listing.get()) != nullptr, c.firstGeneration);
         EXPECT_EQ(dynamic_cast<framework::TF_Listagem5*>(listing.get()) != nullptr, !c.firstGeneration);
-        EXPECT_EQ(listing->titulo(), QStringLiteral("Listagem Requisições"));
+        EXPECT_EQ(listing->title(), QStringLiteral("Listagem Requisições"));
         EXPECT_EQ(listing->dataSet(), &query);
         QStringList printed;
         const report::Band& header = listing->report().columnHeader();

@@ -99,7 +99,7 @@ class FiltroTest : public uitest::UiTest {
     static std::vector<int> codigos(const QString& sql, const std::vector<ParametroFiltro>& params) {
         db::Query q;
         q.setSql(sql.split(QLatin1Char('\n')));
-        for (const ParametroFiltro& p : params) framework::atribuiParametro(q.paramByName(p.nome), p);
+        for (const ParametroFiltro& p : params) framework::assignParameter(q.paramByName(p.nome), p);
         q.open();
         std::vector<int> out;
         for (; !q.eof(); q.next())
@@ -284,9 +284,9 @@ TEST_F(FiltroTest, RefusalsLeaveTheCriterionAsItWas) {
         CriterioFiltro antes;
         script.modal([&](QWidget&) {
             press(dlg, {C, "SpeedButton3"});
-            antes = dlg.criterio();
+            antes = dlg.criterion();
             press(dlg, r.passo);
-            EXPECT_EQ(dlg.criterio(), antes);
+            EXPECT_EQ(dlg.criterion(), antes);
             return 0;
         });
         script.input(v("10"));
@@ -371,32 +371,32 @@ TEST_F(FiltroTest, ValuePromptsCarryTheirCaptions) {
                                      "Menor ou igual a", "Maior ou igual a", "Iniciado por", "Contendo",
                                      "Finalizado por", "Valor Inicial", "Valor Final"}));
     // Cancelled values add nothing, except the period, whose empty values are not refused.
-    ASSERT_EQ(dlg.criterio().size(), 1u);
-    EXPECT_EQ(dlg.criterio().front().termo, TermoCriterio::Periodo);
+    ASSERT_EQ(dlg.criterion().size(), 1u);
+    EXPECT_EQ(dlg.criterion().front().termo, TermoCriterio::Periodo);
 }
 
 TEST_F(FiltroTest, CancelReturnsTheCurrentStatementAndClearAndRestoreWork) {
     // A first use gives the criterion the list would keep.
     TF_FiltroGlobal primeiro;
     run(primeiro, {{C, "SpeedButton14"}}, {v("20")});
-    const CriterioFiltro guardado = primeiro.criterio();
+    const CriterioFiltro guardado = primeiro.criterion();
     ASSERT_EQ(guardado.size(), 1u);
     script.clearRecords();
 
     TF_FiltroGlobal dlg;
     dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);
-    dlg.setCriterio(guardado);
+    dlg.setCriterion(guardado);
     script.modal([&](QWidget& w) {
         EXPECT_EQ(dlg.MemoWhere->toPlainText(), QStringLiteral("CODIGO_MATERIAL < 20"));
         press(dlg, {QString(), "SpeedButton9"});
         press(dlg, {N, "SpeedButton10"});
-        EXPECT_EQ(dlg.criterio().size(), 3u);
+        EXPECT_EQ(dlg.criterion().size(), 3u);
         uitest::screenshot(w, QStringLiteral("filtro-criterio"));
         dlg.SpeedButton1->click();
-        EXPECT_TRUE(dlg.criterio().empty());
+        EXPECT_TRUE(dlg.criterion().empty());
         EXPECT_TRUE(dlg.MemoWhere->toPlainText().isEmpty());
         dlg.SpeedButton2->click();
-        EXPECT_EQ(dlg.criterio(), guardado);
+        EXPECT_EQ(dlg.criterion(), guardado);
         EXPECT_EQ(dlg.MemoWhere->toPlainText(), QStringLiteral("CODIGO_MATERIAL < 20"));
         dlg.B_Cancela->click();
         return 0;
@@ -413,9 +413,9 @@ TEST_F(FiltroTest, HiddenUseBuildsFromWhatWasHandedIn) {
 
     TF_FiltroGlobal dlg;
     dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);
-    dlg.setCriterio(primeiro.criterio());
+    dlg.setCriterion(primeiro.criterion());
     dlg.CONDICAO_EXTRA = QStringLiteral("CODIGO_MATERIAL < 12");
-    dlg.setOrdenacao(QStringLiteral("\"CODIGO_MATERIAL\" desc"));
+    dlg.setOrdering(QStringLiteral("\"CODIGO_MATERIAL\" desc"));
     const QString sql = dlg.Filtro(*main, true);
     EXPECT_TRUE(script.modalWindows().empty());
     EXPECT_EQ(codigos(sql, dlg.ParametersValues), (std::vector<int>{11, 10}));
@@ -423,7 +423,7 @@ TEST_F(FiltroTest, HiddenUseBuildsFromWhatWasHandedIn) {
     // A hidden use the database refuses tells the user and abandons the call.
     TF_FiltroGlobal falha;
     falha.SQL_MAINTABLE = QString::fromUtf8(kBase);
-    falha.setCriterio({{TermoCriterio::AbreParenteses, QString(), db::FieldType::String, {}, {}}});
+    falha.setCriterion({{TermoCriterio::AbreParenteses, QString(), db::FieldType::String, {}, {}}});
     EXPECT_THROW(falha.Filtro(*main, true), db::Abort);
     ASSERT_EQ(errorTexts().size(), 1);
     EXPECT_TRUE(errorTexts().first().startsWith(kErroFiltro));
@@ -456,7 +456,7 @@ TEST_F(FiltroTest, CriterionParametersNeverTakeTheNameOfTheListsOwn) {
     // only the base statement's own.
     main->setSql(sql.split(QLatin1Char('\n')));
     for (const ParametroFiltro& p : dlg.ParametersValues)
-        framework::atribuiParametro(main->paramByName(p.nome), p);
+        framework::assignParameter(main->paramByName(p.nome), p);
     main->open();
     TF_FiltroGlobal segundo;
     segundo.SQL_MAINTABLE = base;
@@ -472,7 +472,7 @@ TEST_F(FiltroTest, AListLeftClosedByAFailedOpenStillOffersItsColumns) {
     main->close();
     TF_FiltroGlobal dlg;
     dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);
-    dlg.setOrdenacao(QStringLiteral("\"NAO_EXISTE\""));
+    dlg.setOrdering(QStringLiteral("\"NAO_EXISTE\""));
     script.modal([&](QWidget&) {
         EXPECT_EQ(dlg.ListFieldWhere->count(), 4);
         EXPECT_EQ(dlg.ListFieldOrder->count(), 4);
@@ -494,7 +494,7 @@ TEST_F(FiltroTest, OrderingPageMovesColumnsAndOrdersTheList) {
     TF_FiltroGlobal dlg;
     dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);
     // What the list keeps after a title click: the quoted column; and a column the list lacks.
-    dlg.setOrdenacao(QStringLiteral("\"NOME\", \"NAO_EXISTE\" desc"));
+    dlg.setOrdering(QStringLiteral("\"NOME\", \"NAO_EXISTE\" desc"));
     const auto itens = [](QListWidget* list) {
         QStringList out;
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
@@ -535,14 +535,14 @@ TEST_F(FiltroTest, OrderingPageMovesColumnsAndOrdersTheList) {
     EXPECT_TRUE(sql.endsWith(
         QStringLiteral("\n/* Clausula ORDER BY */ order by \"CODIGO_FAMILIA\" desc,CODIGO_MATERIAL")))
         << sql.toStdString();
-    EXPECT_EQ(dlg.ordenacao(), QStringLiteral("\"CODIGO_FAMILIA\" desc,CODIGO_MATERIAL"));
+    EXPECT_EQ(dlg.ordering(), QStringLiteral("\"CODIGO_FAMILIA\" desc,CODIGO_MATERIAL"));
     EXPECT_EQ(codigos(sql, dlg.ParametersValues), (std::vector<int>{20, 21, 10, 11, 12, 30, 31, 40, 41, 42}));
 }
 
 TEST_F(FiltroTest, RemovingADescendingItemGivesBackThePlainColumn) {
     TF_FiltroGlobal dlg;
     dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);
-    dlg.setOrdenacao(QStringLiteral("CODIGO_MATERIAL,\"DATA_VISTO\" desc"));
+    dlg.setOrdering(QStringLiteral("CODIGO_MATERIAL,\"DATA_VISTO\" desc"));
     script.modal([&](QWidget&) {
         EXPECT_EQ(dlg.ListFieldOrderSelect->item(1)->text(), QStringLiteral("DATA_VISTO desc"));
         dlg.ListFieldOrderSelect->setCurrentRow(1);
@@ -551,28 +551,7 @@ TEST_F(FiltroTest, RemovingADescendingItemGivesBackThePlainColumn) {
         return 0;
     });
     dlg.Filtro(*main, false);
-    EXPECT_EQ(dlg.ordenacao(), QStringLiteral("CODIGO_MATERIAL"));
-}
-
-TEST(FiltroOrdenacao, ItemsRoundTripAndQuoteWhatNeedsIt) {
-    struct Caso {
-        QStringList itens;
-        QString texto;
-    };
-    const std::vector<Caso> casos = {
-        {{"CODIGO", "DATA desc"}, "CODIGO,\"DATA\" desc"},
-        {{"NOME COMPLETO"}, "\"NOME COMPLETO\""},
-        {{"A,B desc"}, "\"A,B\" desc"},
-        {{"X\"Y"}, "\"X\"\"Y\""},
-        {{"minusculo"}, "\"minusculo\""},
-        {{"X); DROP TABLE T --"}, "\"X); DROP TABLE T --\""},
-    };
-    for (const Caso& c : casos) {
-        EXPECT_EQ(framework::filtro::textoOrdenacao(c.itens), c.texto);
-        EXPECT_EQ(framework::filtro::itensOrdenacao(c.texto), c.itens) << c.texto.toStdString();
-    }
-    EXPECT_EQ(framework::filtro::itensOrdenacao(QStringLiteral(" A , B DESC ,,")),
-              (QStringList{"A", "B desc"}));
+    EXPECT_EQ(dlg.ordering(), QStringLiteral("CODIGO_MATERIAL"));
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ class ListagemTest : public uitest::UiTest {
     // Footer items that follow the right margin, by left position.
     static std::vector<double> footerLefts(TF_Relatorio_Default& rel) {
         std::vector<double> out;
-        for (const QString& name : TF_Relatorio_Default::itensRodapeMoveis())
-            out.push_back(rel.elemento(name).left);
+        for (const QString& name : TF_Relatorio_Default::movableFooterItems())
+            out.push_back(rel.element(name).left);
         return out;
     }
 
@@ -143,7 +143,7 @@ TEST_F(ListagemTest, AColumnTooWideEvenForLandscapeIsLeftOutAndANarrowOneAfterIt
         EXPECT_EQ(lefts(r, BandKind::Detail), c.lefts);
         EXPECT_EQ(r.orientation == report::Orientation::Landscape, c.landscape);
         // The footer moves once, however many columns pass the portrait width.
-        EXPECT_EQ(rel.elemento(QStringLiteral("QRSysData2")).left, c.landscape ? 676 + 328 : 676);
+        EXPECT_EQ(rel.element(QStringLiteral("QRSysData2")).left, c.landscape ? 676 + 328 : 676);
     }
 }
 
@@ -274,9 +274,9 @@ TEST_F(ListagemTest, AnEmptyDataSetPrintsNothingInTheFirstGenerationAndTheFrameI
     // Its preview keeps its own caption whatever title the pages print.
     rel5.setTitulo(QStringLiteral("Listagem Solicitação de Compra"));
     EXPECT_EQ(rel5.report().title, QStringLiteral("Visualização"));
-    EXPECT_EQ(rel5.titulo(), QStringLiteral("Listagem Solicitação de Compra"));
+    EXPECT_EQ(rel5.title(), QStringLiteral("Listagem Solicitação de Compra"));
     EXPECT_EQ(rel.report().title, QString());
-    EXPECT_EQ(rel5.elemento(QStringLiteral("QRLabel4")).text,
+    EXPECT_EQ(rel5.element(QStringLiteral("QRLabel4")).text,
               QStringLiteral(" DUDEV - Sistemas Corporativos"));
 }
 
