@@ -3,7 +3,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev libgtest-dev
-          libbenchmark-dev sqlite3 fonts-dejavu-core clang-format)
+          libbenchmark-dev sqlite3 fonts-dejavu-core clang-format xvfb xauth)
 
 install_packages() {
     local missing=()
@@ -18,12 +18,25 @@ install_packages() {
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# build_project BUILD_DIR [extra cmake args...]
-build_project() {
+# configure_project BUILD_DIR [extra cmake args...]
+configure_project() {
     local dir="$1"
     shift
     local werror=OFF
     [ -n "${CI:-}" ] && werror=ON
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLICITACAO_WERROR="$werror" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# build_project BUILD_DIR [extra cmake args...]: everything, tests included
+build_project() {
+    configure_project "$@"
+    cmake --build "$1" --parallel "$(nproc)"
+}
+
+# build_targets BUILD_DIR TARGET...: only the targets named (and what they need)
+build_targets() {
+    local dir="$1"
+    shift
+    configure_project "$dir"
+    cmake --build "$dir" --parallel "$(nproc)" --target "$@"
 }

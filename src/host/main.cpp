@@ -362,6 +362,9 @@ int main(int argc, char** argv) {
     }
 
     hostWindow.reset();
+    // Screens the person left open are closed before the module that shows them is released.
+    QApplication::closeAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     module.libExit();
     if (moduleFailed(QStringLiteral("LibExit falhou"), !headless)) status = 1;
     ::dlclose(module.library);

@@ -124,7 +124,7 @@ void executa_solicitacao2(bool modal) {
             if (F_Solicitacao_Compra2_Novo == window.data()) F_Solicitacao_Compra2_Novo = nullptr;
             delete window.data();
         }
-    } free{window};
+    } release{window};
 
     const QDateTime servidor = DataHoraServidor();
     const QDateTime local = localNow();
@@ -141,7 +141,7 @@ void executa_solicitacao2(bool modal) {
     }
 
     // Shown modelessly, the window is the person's until they close it; then it goes.
-    free.keep = true;
+    release.keep = true;
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     QObject::connect(window, &QObject::destroyed, [window] {
         if (F_Solicitacao_Compra2_Novo == window) F_Solicitacao_Compra2_Novo = nullptr;
@@ -184,7 +184,8 @@ void releaseApplicationObjects(const void* image) {
     std::vector<QPointer<QObject>> doomed;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (ownedByModule(window)) doomed.emplace_back(window);
+            // A window with a parent (a list window's detail window) goes with its parent.
+            if (!window->parentWidget() && ownedByModule(window)) doomed.emplace_back(window);
     for (QObject* child : QCoreApplication::instance()->children())
         if (ownedByModule(child)) doomed.emplace_back(child);
     for (const QPointer<QObject>& object : doomed) delete object.data();

@@ -22,7 +22,7 @@ void setErrorText(const QString& text) {
         return;
     }
     // Without an application object there is nowhere else to leave it.
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (!text.isEmpty()) std::fprintf(stderr, "solicitacao: %s\n", text.toLocal8Bit().constData());
 }
 
 // The start-up runs at the first DBSync or executa_solicitacao2 (module::startUp), not from the

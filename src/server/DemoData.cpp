@@ -91,7 +91,9 @@ constexpr Civil civilFromDays(std::int64_t z) {
     return {y + (m <= 2), m, d};
 }
 
-constexpr std::int64_t kBase = daysFromCivil(2026, 12, 1) * kDay;  // kDemoBaseDate
+// The base of the default last day (kDemoBaseDate); the demo's fixed events are written against it
+// and move with the base the options ask for.
+constexpr std::int64_t kFixedBase = daysFromCivil(2026, 12, 1) * kDay;
 constexpr std::int64_t kRequisitionSpan = 365 * kDay;
 constexpr std::int64_t kMovementSpan = 548 * kDay;
 
@@ -515,6 +517,8 @@ constexpr std::pair<int, int> kGenericGroups[] = {
 
 struct Plan {
     std::uint64_t seed = 1;
+    std::int64_t base = kFixedBase;  // the start of the day after the last day
+    std::int64_t shift = 0;          // base - kFixedBase: how far the fixed events move
     std::int64_t requisitions = 0;
     std::int64_t movements = 0;
     std::int64_t genericMaterials = 0;
@@ -526,6 +530,23 @@ Plan makePlan(const DemoOptions& options) {
     if (options.movements < -1) throw DatabaseError("the number of demo stock movements cannot be negative");
     Plan p;
     p.seed = options.seed;
+    const std::string& day = options.lastDay;
+    const auto digits = [&day](std::size_t from, std::size_t n) {
+        unsigned v = 0;
+        for (std::size_t i = from; i < from + n; ++i) {
+            if (day[i] < '0' || day[i] > '9') return -1;
+            v = v * 10 + static_cast<unsigned>(day[i] - '0');
+        }
+        return static_cast<int>(v);
+    };
+    const bool shaped = day.size() == 10 && day[4] == '-' && day[7] == '-';
+    const int y = shaped ? digits(0, 4) : -1, mo = shaped ? digits(5, 2) : -1, d = shaped ? digits(8, 2) : -1;
+    if (y < 1900 || mo < 1 || mo > 12 || d < 1 ||
+        civilFromDays(daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d))).month !=
+            static_cast<unsigned>(mo))
+        throw DatabaseError("the demo's last day must be a date YYYY-MM-DD, not '" + day + "'");
+    p.base = (daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) + 1) * kDay;
+    p.shift = p.base - kFixedBase;
     p.requisitions = options.requisitions;
     p.movements = options.movements == -1 ? options.requisitions * 10 : options.movements;
     // About 500 requisitions per material once the data grows, so each material has a history.
@@ -575,8 +596,10 @@ std::vector<MaterialInfo> buildMaterials(const Plan& plan) {
         m.minimum = 10 + static_cast<int>(i);
         m.maximum = m.minimum * 4;
         m.price = cents(5.0 + static_cast<double>(i) * 7.35);
-        if (sp.history == 1) m.blockHistory = {{at(2025, 3, 10, 9), 'D'}, {at(2026, 6, 15, 10), 'B'}};
-        if (sp.history == 2) m.blockHistory = {{at(2025, 8, 1, 9), 'B'}, {at(2026, 2, 20, 11), 'D'}};
+        if (sp.history == 1)
+            m.blockHistory = {{at(2025, 3, 10, 9) + plan.shift, 'D'}, {at(2026, 6, 15, 10) + plan.shift, 'B'}};
+        if (sp.history == 2)
+            m.blockHistory = {{at(2025, 8, 1, 9) + plan.shift, 'B'}, {at(2026, 2, 20, 11) + plan.shift, 'D'}};
         for (const auto& w : kWarehouses) {
             if (w.code == 5) continue;
             StockRow s;
@@ -616,11 +639,11 @@ std::vector<MaterialInfo> buildMaterials(const Plan& plan) {
         m.price = cents(0.5 + static_cast<double>(r.below(50000)) / 100.0);
         const auto history = r.below(100);
         if (history < 3) {
-            m.blockHistory = {{kBase - r.between(200, 400) * kDay, 'D'},
-                              {kBase - r.between(10, 190) * kDay, 'B'}};
+            m.blockHistory = {{plan.base - r.between(200, 400) * kDay, 'D'},
+                              {plan.base - r.between(10, 190) * kDay, 'B'}};
         } else if (history < 8) {
-            m.blockHistory = {{kBase - r.between(200, 400) * kDay, 'B'},
-                              {kBase - r.between(10, 190) * kDay, 'D'}};
+            m.blockHistory = {{plan.base - r.between(200, 400) * kDay, 'B'},
+                              {plan.base - r.between(10, 190) * kDay, 'D'}};
         }
         stockFor(m, false);
         out.push_back(std::move(m));
@@ -647,11 +670,11 @@ std::vector<Order> buildOrders(const Plan& plan, const std::vector<MaterialInfo>
     std::vector<Order> out;
     out.reserve(static_cast<std::size_t>(plan.orders));
     Rng r(plan.seed, kOrders);
-    const std::int64_t start = kBase - kRequisitionSpan;
+    const std::int64_t start = plan.base - kRequisitionSpan;
     for (std::int64_t k = 0; k < plan.orders; ++k) {
         Order o;
         o.date =
-            std::min(kBase - 1, start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
+            std::min(plan.base - 1, start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
         o.year = yearOf(o.date);
         o.number = k + 1;
         o.company = static_cast<int>(k % 3) + 1;
@@ -714,7 +737,7 @@ void generateRequisitions(const World& world, const std::function<void(const Dem
     const std::int64_t n = plan.requisitions;
     if (n == 0) return;
     Rng r(plan.seed, kRequisitions);
-    const std::int64_t start = kBase - kRequisitionSpan;
+    const std::int64_t start = world.plan.base - kRequisitionSpan;
     const std::int64_t step = std::max<std::int64_t>(1, kRequisitionSpan / n);
     const auto specials = static_cast<std::int64_t>(std::size(kSpecials));
     const auto generics = static_cast<std::int64_t>(materials.size()) - specials;
@@ -818,7 +841,7 @@ void generateRequisitions(const World& world, const std::function<void(const Dem
                 q.aprovado = "S";
                 q.dataAprovacao = approvedOn;
                 q.autorizante = approver;
-                q.dataBaixa = dateText(std::min(kBase - 1, t + r.between(20, 80) * kDay + r.below(kDay)));
+                q.dataBaixa = dateText(std::min(world.plan.base - 1, t + r.between(20, 80) * kDay + r.below(kDay)));
                 q.usuarioBaixa = "COMPRAS";
                 break;
         }
@@ -826,7 +849,7 @@ void generateRequisitions(const World& world, const std::function<void(const Dem
         if (r.chance(2)) q.codigoAntigo = 700000 + i;
         if (r.chance(2)) {
             q.usuarioRedirecionamento = "COMPRAS";
-            q.dataRedirecionamento = dateText(std::min(kBase - 1, t + kDay));
+            q.dataRedirecionamento = dateText(std::min(world.plan.base - 1, t + kDay));
         }
         sink(q);
     }
@@ -850,7 +873,7 @@ void generateMovements(const World& world, const std::function<void(const DemoMo
     // grouped the way the stock routines read them (the index build and later reads stay local),
     // and a running balance keeps every series' stock from going below zero.
     Rng r(plan.seed, kMovements);
-    const std::int64_t start = kBase - kMovementSpan;
+    const std::int64_t start = world.plan.base - kMovementSpan;
     const auto pairCount = static_cast<std::int64_t>(pairs.size());
     DemoMovement mv;
     std::int64_t id = 0;
@@ -1183,7 +1206,7 @@ void insertMasterData(sqlite3* db, const World& world) {
             db,
             "INSERT INTO DUDEV_MAT__ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ID_ENDERECO_ALMOXARIFADO, "
             "ATIVO, ESTOQUE_MINIMO, ESTOQUE_MAXIMO) VALUES (?, ?, ?, ?, ?, ?)");
-        const std::int64_t releasedBase = kBase - kMovementSpan - 30 * kDay;
+        const std::int64_t releasedBase = world.plan.base - kMovementSpan - 30 * kDay;
         for (const auto& mat : world.materials) {
             std::optional<std::string> seen;
             if (mat.released) seen = dateText(releasedBase - (mat.code % 300) * kDay);
@@ -1239,9 +1262,10 @@ void insertMasterData(sqlite3* db, const World& world) {
                 "DATA_ABERTURA, DATA_PRE_ENCERRAMENTO, DATA_ENCERRAMENTO) VALUES (?, ?, ?, ?, ?)");
         for (const auto& os : serviceOrders()) {
             std::optional<std::string> pre, closed;
-            if (os.preClosed) pre = dateText(os.preClosed);
-            if (os.closed) closed = dateText(os.closed);
-            so.run(os.code, os.description, dateText(os.opened), pre, closed);
+            const std::int64_t shift = world.plan.shift;
+            if (os.preClosed) pre = dateText(os.preClosed + shift);
+            if (os.closed) closed = dateText(os.closed + shift);
+            so.run(os.code, os.description, dateText(os.opened + shift), pre, closed);
             so.reset();
         }
     }

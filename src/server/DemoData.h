@@ -16,9 +16,9 @@
 
 namespace server {
 
-// The demo data is dated against this fixed day (not the clock), so one seed always gives the
-// same rows: requisitions fall in the year before it, stock movements in the eighteen months
-// before it.
+// The demo data is dated against the day after DemoOptions::lastDay (not the clock), so one seed
+// and one day always give the same rows: requisitions fall in the year before it, stock movements
+// in the eighteen months before it. This is that day for the default last day.
 inline constexpr std::string_view kDemoBaseDate = "2026-12-01 00:00:00";
 
 // One requisition row of DUDEV_MAT.SOLICITACAO_COMPRA, every column except the identifier the

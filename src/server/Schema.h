@@ -27,11 +27,16 @@ struct DemoOptions {
     std::int64_t requisitions = 2000;
     std::int64_t movements = -1;  // stock movements; -1: ten per requisition
     std::uint64_t seed = 1;
+    // The day the demo's dates run up to (YYYY-MM-DD): requisitions fall in the year before it, stock
+    // movements in the eighteen months before it, and the demo's fixed events (service orders,
+    // material blocks) move with it. Fixed by default, so that a seed alone always gives the same
+    // rows; the console's create passes the day it runs on.
+    std::string lastDay = "2026-11-30";
     std::function<void(const std::string& stage, double fraction)> progress;  // may be empty
 };
 
-// Fills a database created by createSchema with deterministic demo data for the seed: the same
-// options give the same rows on every platform. Runs in one savepoint (atomic); the secondary
+// Fills a database created by createSchema with deterministic demo data for the seed and the last
+// day: the same options give the same rows on every platform. Runs in one savepoint (atomic); the secondary
 // indexes of the bulk tables are rebuilt after loading. See DemoData.h for the row generators.
 void fillDemoData(sqlite3* db, const DemoOptions& options);
 

@@ -28,7 +28,7 @@ using server::Value;
 
 const char* kUsage =
     "usage:\n"
-    "  solicitacao-db create FILE [--requisitions N] [--movements N] [--seed S] [--empty]\n"
+    "  solicitacao-db create FILE [--requisitions N] [--movements N] [--seed S] [--day YYYY-MM-DD] [--empty]\n"
     "  solicitacao-db user FILE NAME [--no-insert] [--no-update] [--no-delete] [--company N]...\n"
     "      (the password, if any, is read from standard input)\n"
     "  solicitacao-db sql FILE [--user NAME] [--company N] [--bind NAME=TYPE:VALUE]... [STATEMENT]\n"
@@ -208,18 +208,23 @@ sqlite3* openRaw(const std::string& file) {
 int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     if (a.size() < 2) throw UsageError("create needs FILE");
     server::CreateOptions options;
+    bool dayGiven = false;
     for (std::size_t i = 2; i < a.size(); ++i) {
         const std::string& opt = a[i];
         auto value = [&]() -> const std::string& {
             if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
             return a[++i];
         };
+        if (opt == "--day") dayGiven = true;
         if (opt == "--requisitions") options.demo.requisitions = parseInteger(value(), opt);
         else if (opt == "--movements") options.demo.movements = parseInteger(value(), opt);
         else if (opt == "--seed") options.demo.seed = static_cast<std::uint64_t>(parseInteger(value(), opt));
+        else if (opt == "--day") options.demo.lastDay = value();
         else if (opt == "--empty") options.empty = true;
         else throw UsageError("unknown option " + opt);
     }
+    // A new demo is a living place: its dates run up to the day it is created.
+    if (!dayGiven) options.demo.lastDay = QDate::currentDate().toString(Qt::ISODate).toStdString();
     if (const char* rolePassword = std::getenv("SOLICITACAO_ROLE_PASSWORD"); rolePassword && *rolePassword)
         options.rolePassword = std::string(rolePassword);
     options.demo.progress = [&err](const std::string& stage, double fraction) {

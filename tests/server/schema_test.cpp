@@ -969,6 +969,40 @@ TEST_F(CreateDatabaseTest, DemoDataDependsOnlyOnTheSeedAndCounts) {
     EXPECT_NE(build("c.db", 6), a);
 }
 
+TEST_F(CreateDatabaseTest, DemoDatesRunUpToTheLastDayAskedForAndTheSameDayGivesTheSameRows) {
+    auto build = [this](const std::string& name, const std::string& lastDay) {
+        server::CreateOptions options;
+        options.demo.requisitions = 300;
+        options.demo.movements = 900;
+        options.demo.seed = 5;
+        options.demo.lastDay = lastDay;
+        server::createDatabase(dir.file(name), options);
+        return demoDigest(dir.file(name));
+    };
+    const auto march = build("march.db", "2028-03-15");
+    EXPECT_EQ(build("march-again.db", "2028-03-15"), march);
+    EXPECT_NE(build("april.db", "2028-04-15"), march);
+
+    Db db(dir.file("march.db"));
+    // Everything dated falls on or before the last day, and the most recent rows reach into its week.
+    for (const char* sql : {"SELECT MAX(DATA) FROM DUDEV_MAT__SOLICITACAO_COMPRA",
+                            "SELECT MAX(DATA) FROM DUDEV_MAT__MOVIMENTO_ESTOQUE",
+                            "SELECT MAX(DATA_BAIXA) FROM DUDEV_MAT__SOLICITACAO_COMPRA",
+                            "SELECT MAX(DATA) FROM DUDEV_MAT__HISTORICO_BLOQUEIO_MATERIAL"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_LT(db.one(sql), "2028-03-16");
+    }
+    EXPECT_GE(db.one("SELECT MAX(DATA) FROM DUDEV_MAT__SOLICITACAO_COMPRA"), "2028-03-08");
+    EXPECT_GE(db.one("SELECT MIN(DATA) FROM DUDEV_MAT__SOLICITACAO_COMPRA"), "2027-03-16");
+    // The service orders move with it: the latest opened one is 10 days before the last day, as in the
+    // default demo.
+    EXPECT_EQ(db.one("SELECT MAX(DATA_ABERTURA) FROM DUDEV_MAN__ORDEM_SERVICO"), "2028-03-05 14:00:00");
+
+    server::CreateOptions bad;
+    bad.demo.lastDay = "2028-02-30";
+    EXPECT_THROW(server::createDatabase(dir.file("bad.db"), bad), server::DatabaseError);
+}
+
 TEST_F(CreateDatabaseTest, GeneratorsYieldExactlyTheRowsTheDemoInserts) {
     server::DemoOptions demo;
     demo.requisitions = 120;
