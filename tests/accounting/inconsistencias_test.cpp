@@ -137,9 +137,10 @@ TEST_F(InconsistenciasTest, PrintingSendsTheReportToThePrinterWithEveryTextInFul
         report::renderPage(layout, 0).save(QDir(folder).filePath(QStringLiteral("inconsistencias-pdf.png")));
     }
 
-    // The PDF a person would hold: its words, read back by the system's PDF tool when there is one.
+    // The PDF a person would hold: its words, read back by the system's PDF tool (scripts/deps.sh
+    // installs it).
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext is not installed (package poppler-utils)";
     QProcess tool;
     tool.start(pdftotext, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(tool.waitForFinished(60000));

@@ -347,16 +347,21 @@ TEST_F(EntryGridTest, PrintingShowsTheListingOfTheGridTitledAfterTheWindow) {
     ListaRequisicoes w(&query);
     ASSERT_TRUE(uitest::showActive(w));
     const QStringList titles{QStringLiteral("Número"), QStringLiteral("Marca"), QStringLiteral("Prioridade")};
+    const QStringList shownTitles{QStringLiteral("Número"), QStringLiteral("Prioridade")};
+    // With a column hidden the kinds of list print differently: a table view prints every column,
+    // the ordinary grid and a banded view only those shown.
+    w.grid->setColumnHidden(1, true);
 
     // Which grid is printed decides the listing's generation; the first assigned wins.
     struct Case {
         const char* name;
         ui::DbGrid* TF_EntryGrid2::*assigned;
         bool firstGeneration;
+        QStringList printed;
     };
-    const std::vector<Case> cases = {{"Grid", &TF_EntryGrid2::Grid, true},
-                                     {"cxGridTV", &TF_EntryGrid2::cxGridTV, false},
-                                     {"cxGridBandTV", &TF_EntryGrid2::cxGridBandTV, false}};
+    const std::vector<Case> cases = {{"Grid", &TF_EntryGrid2::Grid, true, shownTitles},
+                                     {"cxGridTV", &TF_EntryGrid2::cxGridTV, false, titles},
+                                     {"cxGridBandTV", &TF_EntryGrid2::cxGridBandTV, false, shownTitles}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.Grid = w.cxGridTV = w.cxGridBandTV = nullptr;
@@ -370,8 +375,9 @@ TEST_F(EntryGridTest, PrintingShowsTheListingOfTheGridTitledAfterTheWindow) {
         QStringList printed;
         const report::Band& header = listing->report().columnHeader();
         for (int i = 0; i < header.elementCount(); ++i) printed << header.element(i).text;
-        EXPECT_EQ(printed, titles);
+        EXPECT_EQ(printed, c.printed);
     }
+    w.grid->setColumnHidden(1, false);
 
     w.B_Print->setEnabled(true);
     w.B_Print->click();

@@ -64,6 +64,9 @@ void GridModel::resolveFields() {
 }
 
 void GridModel::reset() {
+    // A listener of the reset (the grid moving to the current record) may ask for more rows before
+    // the others have heard of the reset; the view asks again once it lays itself out.
+    resetting_ = true;
     beginResetModel();
     resolveFields();
     db::Query* q = dataSet();
@@ -71,6 +74,7 @@ void GridModel::reset() {
     nextChunk_ = chunk_;
     pageRead_ = false;
     endResetModel();
+    resetting_ = false;
 }
 
 int GridModel::fieldIndexOf(int column) const {
@@ -205,13 +209,13 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const {
     db::Query* q = dataSet();
-    if (parent.isValid() || !q || !q->active()) return false;
+    if (parent.isValid() || !q || !q->active() || resetting_) return false;
     return shown_ < q->fetchedCount() || !q->allFetched();
 }
 
 void GridModel::fetchMore(const QModelIndex& parent) {
     db::Query* q = dataSet();
-    if (parent.isValid() || !q || !q->active()) return;
+    if (parent.isValid() || !q || !q->active() || resetting_) return;
     // Called from the view's layout code: a failing cursor must not unwind through it.
     if (shown_ >= q->fetchedCount()) {
         const bool page = !pageRead_ && pageRows_ > shown_ && pageRows_ < shown_ + nextChunk_;

@@ -30,6 +30,20 @@ QString buttonsName(Buttons b) {
     return {};
 }
 
+QString answerName(Answer a) {
+    switch (a) {
+        case Answer::Ok:
+            return QStringLiteral("Ok");
+        case Answer::Yes:
+            return QStringLiteral("Yes");
+        case Answer::No:
+            return QStringLiteral("No");
+        case Answer::Cancel:
+            return QStringLiteral("Cancel");
+    }
+    return {};
+}
+
 bool fits(Answer a, Buttons b) {
     switch (b) {
         case Buttons::Ok:
@@ -66,6 +80,22 @@ ScriptedInteraction& ScriptedInteraction::modal(ModalAction action) {
 ScriptedInteraction& ScriptedInteraction::fileName(const QString& path) {
     script_.emplace_back(FileStep{path});
     return *this;
+}
+
+QStringList ScriptedInteraction::unusedSteps() const {
+    QStringList out;
+    for (const Step& step : script_) {
+        if (const auto* a = std::get_if<Answer>(&step))
+            out << QStringLiteral("answer %1 to a question").arg(answerName(*a));
+        else if (const auto* text = std::get_if<std::optional<QString>>(&step))
+            out << (*text ? QStringLiteral("input box text \"%1\"").arg(**text)
+                          : QStringLiteral("input box cancelled"));
+        else if (std::holds_alternative<ModalAction>(step))
+            out << QStringLiteral("action on a modal window");
+        else if (const auto* file = std::get_if<FileStep>(&step))
+            out << QStringLiteral("open-file dialog answered \"%1\"").arg(file->path);
+    }
+    return out;
 }
 
 QStringList ScriptedInteraction::messageTexts() const {

@@ -21,8 +21,10 @@ namespace ui {
 // closed with a result; nothing waits in a modal loop.
 //
 // A call that finds no scripted step of its kind (or a step of another kind first) is written to
-// unexpected() and answered cautiously (No / Cancel / empty), so a test can check the script was
-// followed exactly.
+// unexpected() and answered cautiously (No / Cancel / empty); steps no call came for are listed by
+// unusedSteps(). Together they let a test check that the script was followed exactly: nothing
+// asked that was not foreseen, and nothing foreseen that was never asked (a modal step whose
+// checks never ran because the window never opened).
 class ScriptedInteraction : public Interaction {
   public:
     struct Message {
@@ -54,6 +56,8 @@ class ScriptedInteraction : public Interaction {
     ScriptedInteraction& modal(ModalAction action);           // next modal window
     ScriptedInteraction& fileName(const QString& path);       // next open-file dialog ("": cancel)
     int pendingSteps() const { return static_cast<int>(script_.size()); }
+    // The steps still waiting for their call, in order, described for a failure message.
+    QStringList unusedSteps() const;
 
     // --- what was asked
     const std::vector<Message>& messages() const { return messages_; }

@@ -57,6 +57,10 @@ class UiTest : public dbtest::DatabaseTest {
     void TearDown() override {
         EXPECT_TRUE(script.unexpected().isEmpty())
             << script.unexpected().join(QLatin1Char('\n')).toStdString();
+        // A step left over means a call the test counted on never came: the checks inside a modal
+        // step, for one, never ran.
+        EXPECT_TRUE(script.unusedSteps().isEmpty())
+            << "scripted steps left unused:\n" << script.unusedSteps().join(QLatin1Char('\n')).toStdString();
         ui::setInteraction(nullptr);
         DatabaseTest::TearDown();
     }

@@ -1,6 +1,7 @@
 // The data grid: rows read lazily from the query, the current row shared with the query both ways,
 // columns, selection, titles and the cell-drawing hook.
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -19,6 +20,38 @@ using dbtest::lines;
 
 class GridTest : public uitest::UiTest {
   protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        modelFaults().clear();
+        previousHandler = qInstallMessageHandler(&recordModelFault);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previousHandler);
+        EXPECT_TRUE(modelFaults().isEmpty())
+            << "the model tester found:\n" << modelFaults().join(QLatin1Char('\n')).toStdString();
+        UiTest::TearDown();
+    }
+
+    // Qt's model tester watches the grid's model for the rest of its life: every signal the model
+    // sends and every answer it gives is checked against the item-model rules views rely on. It
+    // reads no rows itself (the cases count the rows the view makes the model read).
+    static void checkModel(ui::DbGrid& grid) {
+        auto* tester = new QAbstractItemModelTester(
+            grid.model(), QAbstractItemModelTester::FailureReportingMode::Warning, grid.model());
+        tester->setUseFetchMore(false);
+    }
+    static QStringList& modelFaults() {
+        static QStringList faults;
+        return faults;
+    }
+    static void recordModelFault(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (context.category && qstrcmp(context.category, "qt.modeltest") == 0)
+            modelFaults() << text;
+        else if (previousHandler)
+            previousHandler(type, context, text);
+    }
+    static inline QtMessageHandler previousHandler = nullptr;
+
     // 1..limit with a text per row, straight from the engine's cursor.
     std::unique_ptr<db::Query> numbers(int limit) {
         auto q = std::make_unique<db::Query>();
@@ -47,6 +80,7 @@ TEST_F(GridTest, AMillionRowsShowTheFirstPageAfterReadingABoundedChunk) {
     auto q = numbers(1000000);
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setColumns(numberColumns());
     grid.setDataSource(&source);
     grid.resize(400, 300);
@@ -87,6 +121,7 @@ TEST_F(GridTest, AGridNotYetShownReadsAWholeChunkWhenAskedForRows) {
     auto q = numbers(1000);
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setDataSource(&source);
     grid.resize(300, 60);
     grid.setRowHeight(20);
@@ -102,6 +137,7 @@ TEST_F(GridTest, AGridWhoseFirstColumnIsHiddenStillReadsTheRowsItHasRoomFor) {
         auto q = numbers(3);
         ui::DataSource source(q.get());
         ui::DbGrid grid;
+        checkModel(grid);
         auto columns = numberColumns();
         columns[0].visible = !firstHidden;
         grid.setColumns(columns);
@@ -118,6 +154,7 @@ TEST_F(GridTest, KeysMovingPastTheRowsReadSoFarReadMore) {
     auto q = numbers(3000);
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setDataSource(&source);
     grid.resize(300, 200);
     ASSERT_TRUE(uitest::showActive(grid));
@@ -141,6 +178,7 @@ TEST_F(GridTest, TheCurrentRowFollowsTheQueryAndTheQueryFollowsTheGrid) {
     auto q = numbers(5000);
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setColumns(numberColumns());
     grid.setRowSelect(true);
     grid.setDataSource(&source);
@@ -172,6 +210,7 @@ TEST_F(GridTest, AMoveTheQueryRefusesLeavesTheGridOnItsRow) {
     auto q = requisitions();
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setDataSource(&source);
     grid.resize(600, 300);
     ASSERT_TRUE(uitest::showActive(grid));
@@ -191,6 +230,7 @@ TEST_F(GridTest, ColumnsTitlesAndTheModelFollowingEdits) {
     auto q = requisitions();
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     ui::GridColumn numero{QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Nº Solicitação"), 80};
     numero.alignment = Qt::AlignRight | Qt::AlignVCenter;
     numero.titleAlignment = Qt::AlignCenter;
@@ -253,6 +293,7 @@ TEST_F(GridTest, AnEditableGridWritesCellsAndPostsCheckBoxClicksAtOnce) {
     auto q = requisitions();
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     ui::GridColumn marca{QStringLiteral("MARCA"), QStringLiteral("Marca"), 150};
     ui::GridColumn numero{QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Número"), 80};
     numero.readOnly = true;
@@ -306,6 +347,7 @@ TEST_F(GridTest, MultipleSelectionKeepsTheRowsThePersonPicked) {
     auto q = requisitions();
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setRowSelect(true);
     grid.setMultiSelect(true);
     grid.setDataSource(&source);
@@ -346,6 +388,7 @@ TEST_F(GridTest, CellTextIsAlignedAndElidedWithinItsCellAndLinesSeparateTheCells
     auto q = numbers(100);
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     std::vector<ui::GridColumn> columns = numberColumns();
     columns[1].width = 40;  // "linha 1" and on do not fit
     columns.push_back(ui::GridColumn{QStringLiteral("NAO_EXISTE"), QStringLiteral("Vazia"), 60});
@@ -429,6 +472,7 @@ TEST_F(GridTest, TitlesAreOneLineOfTheTitleFontHigh) {
     auto q = requisitions();
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setDataSource(&source);
     grid.resize(500, 200);
     ASSERT_TRUE(uitest::showActive(grid));
@@ -456,6 +500,7 @@ TEST_F(GridTest, TheCellHookChoosesEachCellsTextColourFromTheRowsValues) {
     auto q = numbers(1000);
     ui::DataSource source(q.get());
     ui::DbGrid grid;
+    checkModel(grid);
     grid.setColumns(numberColumns());
     grid.setRowSelect(true);
     grid.setDataSource(&source);

@@ -89,6 +89,10 @@ TEST_F(InteractionTest, CallsTheScriptDidNotForeseeAreReportedAndAnsweredCautiou
         << "the next step is for a file dialog";
     EXPECT_EQ(script.unexpected().size(), 4);
     EXPECT_EQ(script.pendingSteps(), 1);
+    EXPECT_EQ(script.unusedSteps(), QStringList{QStringLiteral("open-file dialog answered \"/tmp/a.pdf\"")});
+    // The step a call of another kind found first still waits for its own call.
+    EXPECT_EQ(i.openFileName(nullptr, QStringLiteral("Abrir"), {}), QStringLiteral("/tmp/a.pdf"));
+    EXPECT_TRUE(script.unusedSteps().isEmpty());
     script.clearRecords();
 }
 
