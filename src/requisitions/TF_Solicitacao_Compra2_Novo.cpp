@@ -160,9 +160,9 @@ TF_Solicitacao_Compra2_Novo::TF_Solicitacao_Compra2_Novo(QWidget* parent) : TF_E
     DBGrid1->setReadOnly(true);
     DBGrid1->setRowSelect(true);
     DBGrid1->setMultiSelect(true);
-    DBGrid1->setColumns({{QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 54},
+    DBGrid1->setColumns({{QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 64},
                          {QStringLiteral("TIPO"), QStringLiteral("Tipo"), 34},
-                         {QStringLiteral("DATA"), QStringLiteral("Data"), 76},
+                         {QStringLiteral("DATA"), QStringLiteral("Data"), 88},
                          {QStringLiteral("ID_SOLICITACAO_COMPRA"), QStringLiteral("Chave"), 60},
                          {QStringLiteral("ANO_SOLICITACAO"), QStringLiteral("Ano"), 42},
                          {QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Nº Solicitação"), 92},
@@ -174,8 +174,8 @@ TF_Solicitacao_Compra2_Novo::TF_Solicitacao_Compra2_Novo(QWidget* parent) : TF_E
                          {QStringLiteral("CODIGO_EMPENHO"), QStringLiteral("Conta Contábil"), 92},
                          {QStringLiteral("FAMILIA"), QStringLiteral("Família"), 120},
                          {QStringLiteral("GRUPO"), QStringLiteral("Grupo"), 120},
-                         {QStringLiteral("DATA_APROVACAO"), QStringLiteral("Data Aprovação"), 96},
-                         {QStringLiteral("AUTORIZANTE"), QStringLiteral("Usuário Aprovação"), 116}});
+                         {QStringLiteral("DATA_APROVACAO"), QStringLiteral("Data Aprovação"), 112},
+                         {QStringLiteral("AUTORIZANTE"), QStringLiteral("Usuário Aprovação"), 130}});
     DBGrid1->setCellColorHook([this](const ui::CellInfo& cell) { return DBGrid1CellColor(cell); });
     ui::connectGuarded(DBGrid1, &ui::DbGrid::titleClicked, this, [this](int column) { DBGrid1TitleClick(column); });
     ui::connectGuarded(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] {

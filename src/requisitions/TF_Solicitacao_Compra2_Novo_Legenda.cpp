@@ -34,7 +34,7 @@ TF_Solicitacao_Compra2_Novo_Legenda::TF_Solicitacao_Compra2_Novo_Legenda(QWidget
     }
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(static_cast<int>(itens.size()), 1);
-    resize(240, 230);
+    resize(240, 210);
 }
 
 TF_Solicitacao_Compra2_Novo_Legenda::~TF_Solicitacao_Compra2_Novo_Legenda() = default;
