@@ -592,7 +592,15 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
         q.setSql(requisitions::BaixaStatement(baixar, count));
         for (int i = 0; i < count; ++i)
             q.paramByName(QStringLiteral("N%1").arg(i)).setAsInteger(lista.numeros[static_cast<std::size_t>(i)]);
-        q.execSql();
+        // Before writing, the connection reads what the open list has not read yet: on a long list
+        // that takes a while. Cancelled there or in the statement itself, nothing was changed.
+        requisitions::LongQueryWatch watch(this, QStringLiteral("Gravando..."));
+        try {
+            q.execSql();
+        } catch (...) {
+            if (!watch.cancelled()) throw;
+            return;
+        }
     }
     Edit_Solicitacao->clear();
     informa(this, baixar ? QStringLiteral("Registro(s) baixado(s)!!") : QStringLiteral("Registro(s) cancelado(s)!!"));
