@@ -494,6 +494,7 @@ void cancelProgressWhenShown() {
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible()) {
+                uitest::screenshot(*dialog, QStringLiteral("ListWindowTest.ProgressDialog"));
                 for (QPushButton* b : dialog->findChildren<QPushButton*>())
                     if (b->text() == QStringLiteral("Cancelar")) b->click();
                 return;
