@@ -11,6 +11,7 @@
 
 #include "BenchDatabase.h"
 #include "platform/db/Query.h"
+#include "server/Session.h"
 #include "requisitions/RequisitionStatements.h"
 
 namespace {
@@ -55,6 +56,22 @@ void query(benchmark::State& state, const char* column) {
     }
 }
 
+// The engine alone: the same Oracle text translated and run, the first page's values taken as the
+// datasets receive them.
+void engineOrdered(benchmark::State& state, const char* column) {
+    const std::string sql = orderedList(column).join(QLatin1Char('\n')).toStdString();
+    for (auto _ : state) {
+        auto stmt = bench::engine().prepare(sql);
+        stmt->bind("CODIGO_EMPRESA", server::Value::real(0));
+        for (const char* s : {"AGUARDANDO", "APROVADA", "NAO_APROVADA", "EM_COMPRA", "COMPRADA"})
+            stmt->bind(s, server::Value::text("S"));
+        stmt->execute();
+        const int n = stmt->columnCount();
+        for (int rows = 0; rows < kPage && stmt->next(); ++rows)
+            for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(stmt->column(i));
+    }
+}
+
 // Oracle puts NULLs last in an ascending order; so does the statement written for SQLite.
 void rawOrdered(benchmark::State& state, const char* column) {
     const std::string sql = "SELECT * FROM (" + rawList() + ") X ORDER BY " + column + " NULLS LAST";
@@ -88,6 +105,8 @@ void rawOrdered(benchmark::State& state, const char* column) {
 const int registered = [] {
     for (const char* column : kColumns) {
         benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Query").c_str(), query, column)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Engine").c_str(), engineOrdered, column)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Raw").c_str(), rawOrdered, column)
             ->Unit(benchmark::kMillisecond);
