@@ -876,6 +876,36 @@ void Query::deleteRecord() {
     fireAfterScroll();
 }
 
+void Query::discardRows(std::vector<int> rows) {
+    checkActive();
+    if (state_ != DataSetState::Browse)
+        throw DatabaseError("Rows can be taken out of the result only while browsing");
+    const int count = static_cast<int>(d->visibleCount());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [count](int r) { return r < 0 || r >= count; }),
+               rows.end());
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int first = rows.front();
+    // From the last one down, so that the rows still to go keep their places.
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+        const std::size_t at = d->slotOf(*r);
+        // A row with a change not yet written keeps it: taking it out would lose the change
+        // without a word, or write it for a row no longer shown.
+        if (d->rows[at].status != UpdateStatus::Unmodified)
+            throw DatabaseError("A row with changes not yet saved cannot be taken out of the result");
+    }
+    for (auto r = rows.rbegin(); r != rows.rend(); ++r) d->eraseSlot(d->slotOf(*r));
+    d->cachedRow = nullptr;
+    d->peekRow = nullptr;
+    if (static_cast<int>(d->visibleCount()) <= first) fetchMore(1);
+    const int left = static_cast<int>(d->visibleCount());
+    d->current = left == 0 ? -1 : std::min(first, left - 1);
+    bof_ = eof_ = d->current < 0;
+    d->notify([](DataLink* l) { l->dataSetChanged(); });
+    fireAfterScroll();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cached updates
 

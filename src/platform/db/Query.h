@@ -91,6 +91,11 @@ public:
     void post();
     void cancel();
     void deleteRecord();
+    // Takes rows read so far (0-based visible rows) out of the result, as if the statement had not
+    // returned them: nothing is cached for them and nothing ever reaches the database. Rows that
+    // do not exist are ignored. Browse state only; the current record moves to the row that
+    // follows the first one taken out (or the last row left).
+    void discardRows(std::vector<int> rows);
     bool modified() const;  // the edit buffer holds an assignment not yet posted
 
     // --- cached updates
