@@ -10,6 +10,7 @@
 
 #include "server/Errors.h"
 #include "server/SchemaSql.h"
+#include "server/Users.h"
 
 namespace server {
 

@@ -14,6 +14,7 @@
 #include "server/Errors.h"
 #include "server/SchemaSql.h"
 #include "server/SequenceStore.h"
+#include "server/Users.h"
 
 namespace server {
 

@@ -14,9 +14,9 @@
 #include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/OracleFunctions.h"
-#include "server/Schema.h"
 #include "server/SequenceStore.h"
 #include "server/ServerRoutines.h"
+#include "server/Users.h"
 
 namespace server {
 

@@ -1,10 +1,11 @@
+#include "server/Users.h"
+
 #include <sodium.h>
 
 #include <QString>
 #include <array>
 
 #include "server/Errors.h"
-#include "server/Schema.h"
 #include "server/SchemaSql.h"
 
 namespace server {

@@ -21,6 +21,7 @@
 #include "server/Schema.h"
 #include "server/Session.h"
 #include "server/Translator.h"
+#include "server/Users.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "frame/RotinasBanco.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
-#include "server/Schema.h"
 #include "server/Session.h"
+#include "server/Users.h"
 
 using namespace frametest;
 

@@ -13,6 +13,7 @@
 
 #include "server/Schema.h"
 #include "server/SequenceStore.h"
+#include "server/Users.h"
 #include "server/Value.h"
 
 namespace fixture {

@@ -11,6 +11,7 @@
 #include "server/Errors.h"
 #include "server/Schema.h"
 #include "server/Session.h"
+#include "server/Users.h"
 
 using server::Binds;
 using server::Session;

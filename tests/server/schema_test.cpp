@@ -19,6 +19,7 @@
 #include "server/Catalog.h"
 #include "server/DemoData.h"
 #include "server/Errors.h"
+#include "server/Users.h"
 
 namespace {
 

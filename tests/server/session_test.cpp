@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
+#include "server/Users.h"
 
 using server::Binds;
 using server::DatabaseError;
