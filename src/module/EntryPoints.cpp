@@ -74,7 +74,8 @@ void startUp() {
         F_Erro = new TF_Erro();
         // Errors of the accounting posting are listed by the inconsistencies window, which lives
         // above the error window's folder: the error window reaches it through this hook.
-        F_Erro->setMostraInconsistencias([] { accounting::TF_ProcessarContabilizacaoInconsistencia::Mostra(); });
+        F_Erro->setMostraInconsistencias(
+            [] { accounting::TF_ProcessarContabilizacaoInconsistencia::Mostra(); });
     }
     if (!DataModule_Library) DataModule_Library = new TDataModule_Library();
     // The short date format "dd/mm/yyyy" needs no setting: every conversion between dates and text
