@@ -51,7 +51,8 @@ QString defaultDatabase() {
 }
 
 QString defaultModule() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libsolicitacao.so"));
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libsolicitacao.so"));
     if (QFileInfo::exists(beside)) return beside;
     return QStringLiteral(SOLICITACAO_MODULE_BUILD_PATH);
 }
@@ -129,8 +130,9 @@ void leaveSessionParameters(server::Session& session, const QString& file, const
         binds.set("name", server::Value::text(std::string("*BDE*") + name));
         binds.set("n_value", server::Value::integer(++order));
         binds.set("c_value", server::Value::text(value.toStdString()));
-        session.execute("INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES (:name, :n_value, :c_value)",
-                        binds);
+        session.execute(
+            "INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES (:name, :n_value, :c_value)",
+            binds);
     }
 }
 
@@ -146,7 +148,8 @@ Module loadModule(const QString& path) {
     Module m;
     m.library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m.library)
-        fail(QStringLiteral("não foi possível carregar o módulo %1: %2").arg(path, QString::fromLocal8Bit(::dlerror())));
+        fail(QStringLiteral("não foi possível carregar o módulo %1: %2")
+                 .arg(path, QString::fromLocal8Bit(::dlerror())));
     m.dbSync = reinterpret_cast<SolicitacaoDBSyncFn>(::dlsym(m.library, "DBSync"));
     m.executa = reinterpret_cast<SolicitacaoExecutaFn>(::dlsym(m.library, "executa_solicitacao2"));
     m.libExit = reinterpret_cast<SolicitacaoLibExitFn>(::dlsym(m.library, "LibExit"));
@@ -188,7 +191,8 @@ class Screenshot : public QObject {
   private:
     static QWidget* listWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String(kListWindowClass))
+            if (w->isVisible() &&
+                QLatin1String(w->metaObject()->className()) == QLatin1String(kListWindowClass))
                 return w;
         return nullptr;
     }
@@ -252,30 +256,34 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("Carrega o módulo Solicitação de Compra como o ERP o carrega e abre a sua tela."));
     parser.addHelpOption();
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("O banco de dados (padrão: %1).").arg(defaultDatabase()),
+    const QCommandLineOption dbOption(QStringLiteral("db"),
+                                      QStringLiteral("O banco de dados (padrão: %1).").arg(defaultDatabase()),
                                       QStringLiteral("FILE"), defaultDatabase());
     const QCommandLineOption userOption(QStringLiteral("user"),
                                         QStringLiteral("O usuário da sessão (padrão: DUDEV). A senha vem de "
                                                        "SOLICITACAO_DB_PASSWORD ou é pedida no terminal."),
                                         QStringLiteral("NAME"), QStringLiteral("DUDEV"));
-    const QCommandLineOption languageOption(QStringLiteral("language"),
-                                            QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês (padrão: 1)."),
-                                            QStringLiteral("1|2|3"), QStringLiteral("1"));
-    const QCommandLineOption companyOption(QStringLiteral("company"), QStringLiteral("A empresa da sessão (padrão: 1)."),
+    const QCommandLineOption languageOption(
+        QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês (padrão: 1)."),
+        QStringLiteral("1|2|3"), QStringLiteral("1"));
+    const QCommandLineOption companyOption(QStringLiteral("company"),
+                                           QStringLiteral("A empresa da sessão (padrão: 1)."),
                                            QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption modelessOption(QStringLiteral("modeless"),
                                             QStringLiteral("Abre a tela sem modo; o host continua aberto."));
     const QCommandLineOption noSyncOption(
         QStringLiteral("no-sync"),
-        QStringLiteral("Não chama DBSync: o módulo entra no banco por conta própria (SOLICITACAO_DB_SERVER etc.)."));
-    const QCommandLineOption moduleOption(QStringLiteral("module"), QStringLiteral("O módulo a carregar (padrão: %1).").arg(defaultModule()),
-                                          QStringLiteral("PATH"), defaultModule());
+        QStringLiteral(
+            "Não chama DBSync: o módulo entra no banco por conta própria (SOLICITACAO_DB_SERVER etc.)."));
+    const QCommandLineOption moduleOption(
+        QStringLiteral("module"), QStringLiteral("O módulo a carregar (padrão: %1).").arg(defaultModule()),
+        QStringLiteral("PATH"), defaultModule());
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"),
         QStringLiteral("Grava um PNG da janela da lista depois que ela mostra a primeira página e a fecha."),
         QStringLiteral("FILE"));
-    parser.addOptions({dbOption, userOption, languageOption, companyOption, modelessOption, noSyncOption, moduleOption,
-                       screenshotOption});
+    parser.addOptions({dbOption, userOption, languageOption, companyOption, modelessOption, noSyncOption,
+                       moduleOption, screenshotOption});
     if (!parser.parse(QCoreApplication::arguments())) fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())

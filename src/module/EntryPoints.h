@@ -43,6 +43,7 @@ using LocalClock = std::function<QDateTime()>;
 void setLocalClock(LocalClock clock);
 
 // The text of the modal clock check's warning.
-inline constexpr const char* kRelogioDiferente = "Data/hora do servidor é muito diferente do computador local.";
+inline constexpr const char* kRelogioDiferente =
+    "Data/hora do servidor é muito diferente do computador local.";
 
 }  // namespace module

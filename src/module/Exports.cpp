@@ -4,8 +4,6 @@
 // SOLICITACAO_ERROR_PROPERTY and returns; the host decides how to show it.
 
 #define SOLICITACAO_BUILDING_MODULE
-#include "solicitacao/solicitacao.h"
-
 #include <QApplication>
 #include <QVariant>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <functional>
 
 #include "module/EntryPoints.h"
+#include "solicitacao/solicitacao.h"
 
 namespace {
 

@@ -598,7 +598,8 @@ std::vector<MaterialInfo> buildMaterials(const Plan& plan) {
         m.maximum = m.minimum * 4;
         m.price = cents(5.0 + static_cast<double>(i) * 7.35);
         if (sp.history == 1)
-            m.blockHistory = {{at(2025, 3, 10, 9) + plan.shift, 'D'}, {at(2026, 6, 15, 10) + plan.shift, 'B'}};
+            m.blockHistory = {{at(2025, 3, 10, 9) + plan.shift, 'D'},
+                              {at(2026, 6, 15, 10) + plan.shift, 'B'}};
         if (sp.history == 2)
             m.blockHistory = {{at(2025, 8, 1, 9) + plan.shift, 'B'}, {at(2026, 2, 20, 11) + plan.shift, 'D'}};
         for (const auto& w : kWarehouses) {
@@ -675,7 +676,8 @@ std::vector<Order> buildOrders(const Plan& plan, const std::vector<MaterialInfo>
     for (std::int64_t k = 0; k < plan.orders; ++k) {
         Order o;
         o.date =
-            std::min(plan.base - 1, start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
+            std::min(plan.base - 1,
+                     start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
         o.year = yearOf(o.date);
         o.number = k + 1;
         o.company = static_cast<int>(k % 3) + 1;
@@ -842,7 +844,8 @@ void generateRequisitions(const World& world, const std::function<void(const Dem
                 q.aprovado = "S";
                 q.dataAprovacao = approvedOn;
                 q.autorizante = approver;
-                q.dataBaixa = dateText(std::min(world.plan.base - 1, t + r.between(20, 80) * kDay + r.below(kDay)));
+                q.dataBaixa =
+                    dateText(std::min(world.plan.base - 1, t + r.between(20, 80) * kDay + r.below(kDay)));
                 q.usuarioBaixa = "COMPRAS";
                 break;
         }

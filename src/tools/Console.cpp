@@ -29,7 +29,8 @@ using server::Value;
 
 const char* kUsage =
     "usage:\n"
-    "  solicitacao-db create FILE [--requisitions N] [--movements N] [--seed S] [--day YYYY-MM-DD] [--empty]\n"
+    "  solicitacao-db create FILE [--requisitions N] [--movements N] [--seed S] [--day YYYY-MM-DD]\n"
+    "                            [--empty]\n"
     "  solicitacao-db user FILE NAME [--no-insert] [--no-update] [--no-delete] [--company N]...\n"
     "      (the password, if any, is read from standard input)\n"
     "  solicitacao-db sql FILE [--user NAME] [--company N] [--bind NAME=TYPE:VALUE]... [STATEMENT]\n"

@@ -68,8 +68,9 @@ class EntryPointsTest : public ::testing::Test {
         binds.set("name", server::Value::text(name));
         binds.set("n_value", server::Value::integer(order));
         binds.set("c_value", server::Value::text(value));
-        host->execute("INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES (:name, :n_value, :c_value)",
-                      binds);
+        host->execute(
+            "INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES (:name, :n_value, :c_value)",
+            binds);
     }
     std::int64_t count(const std::string& sql) {
         auto stmt = host->prepare(sql);
@@ -101,8 +102,8 @@ class EntryPointsTest : public ::testing::Test {
             if (before != after) continue;
             Opening o;
             for (const auto& m : local.messages())
-                if (m.text == QString::fromUtf8(module::kRelogioDiferente) && m.icon == ui::MessageIcon::Warning &&
-                    m.buttons == ui::Buttons::Ok)
+                if (m.text == QString::fromUtf8(module::kRelogioDiferente) &&
+                    m.icon == ui::MessageIcon::Warning && m.buttons == ui::Buttons::Ok)
                     o.warned = true;
             o.shown = !local.modalWindows().empty();
             EXPECT_EQ(local.messages().size(), o.warned ? 1u : 0u);
@@ -238,8 +239,9 @@ TEST_F(EntryPointsTest, AfterDBSyncErrorsGoToTheErrorWindowAndPostingErrorsToThe
     update.setSql({QStringLiteral(
         "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPENHO = 3006 WHERE NUMERO_SOLICITACAO = 1")});
     EXPECT_FALSE(ui::guard([&] { update.execSql(); }));
-    EXPECT_EQ(script.modalWindows(), (std::vector<QString>{QStringLiteral("F_Erro"),
-                                                           QStringLiteral("F_ProcessarContabilizacaoInconsistencia")}));
+    EXPECT_EQ(script.modalWindows(),
+              (std::vector<QString>{QStringLiteral("F_Erro"),
+                                    QStringLiteral("F_ProcessarContabilizacaoInconsistencia")}));
 }
 
 TEST_F(EntryPointsTest, AModalOpeningChecksTheClocksWithinThreeHoursEitherWay) {
@@ -322,16 +324,19 @@ TEST_F(EntryPointsTest, AnErrorWhileCreatingTheWindowLeavesNoWindow) {
 TEST_F(EntryPointsTest, LibExitFreesTheSharedObjectsInOrderAndKeepsTheMultiSelectionLookup) {
     module::DBSync(host->handle());
     std::vector<QString> freed;
-    for (QObject* o : std::initializer_list<QObject*>{F_PesquisaGlobal5, F_Erro, F_PesquisaGlobal, F_PesquisaGlobal2})
-        QObject::connect(o, &QObject::destroyed,
-                         [&freed, name = QString::fromLatin1(o->metaObject()->className())] { freed.push_back(name); });
+    for (QObject* o :
+         std::initializer_list<QObject*>{F_PesquisaGlobal5, F_Erro, F_PesquisaGlobal, F_PesquisaGlobal2})
+        QObject::connect(
+            o, &QObject::destroyed,
+            [&freed, name = QString::fromLatin1(o->metaObject()->className())] { freed.push_back(name); });
     QPointer<QWidget> report = F_PesquisaGlobal5Report;
 
     module::LibExit();
 
-    EXPECT_EQ(freed, (std::vector<QString>{QStringLiteral("lookup::TF_PesquisaGlobal"),
-                                           QStringLiteral("lookup::TF_PesquisaGlobal2"),
-                                           QStringLiteral("lookup::TF_PesquisaGlobal5"), QStringLiteral("TF_Erro")}));
+    EXPECT_EQ(freed,
+              (std::vector<QString>{
+                  QStringLiteral("lookup::TF_PesquisaGlobal"), QStringLiteral("lookup::TF_PesquisaGlobal2"),
+                  QStringLiteral("lookup::TF_PesquisaGlobal5"), QStringLiteral("TF_Erro")}));
     EXPECT_EQ(F_PesquisaGlobal, nullptr);
     EXPECT_EQ(F_PesquisaGlobal2, nullptr);
     EXPECT_EQ(F_PesquisaGlobal5, nullptr);
@@ -354,8 +359,8 @@ namespace {
 TEST_F(EntryPointsTest, AtUnloadWhatTheModuleStillHasIsFreedAndTheHostsWindowsStay) {
     module::DBSync(host->handle());
     module::executa_solicitacao2(false);
-    const std::vector<QPointer<QObject>> module = {F_Solicitacao_Compra2_Novo, F_PesquisaGlobal5Report, F_Erro,
-                                                   F_PesquisaGlobal};
+    const std::vector<QPointer<QObject>> module = {F_Solicitacao_Compra2_Novo, F_PesquisaGlobal5Report,
+                                                   F_Erro, F_PesquisaGlobal};
     QWidget hostWindow;  // Qt's own class: its code is not the module's
     hostWindow.show();
 

@@ -3,9 +3,8 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -51,8 +50,8 @@ std::vector<std::string> definedDynamicSymbols(const std::string& path) {
     for (const Elf64_Shdr& section : sections) {
         if (section.sh_type != SHT_DYNSYM) continue;
         const char* strings = bytes.data() + sections.at(section.sh_link).sh_offset;
-        for (std::size_t at = section.sh_offset; at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size;
-             at += sizeof(Elf64_Sym)) {
+        for (std::size_t at = section.sh_offset;
+             at + sizeof(Elf64_Sym) <= section.sh_offset + section.sh_size; at += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, bytes.data() + at, sizeof symbol);
             const int binding = ELF64_ST_BIND(symbol.st_info);
@@ -86,7 +85,8 @@ QString errorText() { return qApp->property(SOLICITACAO_ERROR_PROPERTY).toString
 
 QWidget* visibleListWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String("TF_Solicitacao_Compra2_Novo"))
+        if (w->isVisible() &&
+            QLatin1String(w->metaObject()->className()) == QLatin1String("TF_Solicitacao_Compra2_Novo"))
             return w;
     return nullptr;
 }
@@ -145,7 +145,9 @@ TEST_F(LibraryTest, LoadedTwiceInOneProcessEachLoadRunsAndUnloadsCleanly) {
         SCOPED_TRACE(round);
         server::Binds binds;
         binds.set("v", server::Value::text("2"));
-        host->execute("INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES ('*BDE*LANGUAGE', 9, :v)", binds);
+        host->execute(
+            "INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES ('*BDE*LANGUAGE', 9, :v)",
+            binds);
 
         Loaded module;
         ASSERT_TRUE(module.dbSync && module.executa && module.libExit);
@@ -160,7 +162,8 @@ TEST_F(LibraryTest, LoadedTwiceInOneProcessEachLoadRunsAndUnloadsCleanly) {
         QPointer<QWidget> modeless = visibleListWindow();
         ASSERT_FALSE(modeless.isNull());
         bool quitAsked = false;
-        const auto quitWatch = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { quitAsked = true; });
+        const auto quitWatch =
+            QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { quitAsked = true; });
         QTimer end;
         QObject::connect(&end, &QTimer::timeout, qApp, &QCoreApplication::quit);
         QTimer::singleShot(0, modeless.data(), [&] { modeless->close(); });
@@ -242,7 +245,8 @@ class HostTest : public LibraryTest {
     static QStringList hostLines(const QString& err) {
         QStringList lines;
         for (const QString& line : err.split(u'\n'))
-            if (!line.trimmed().isEmpty() && !line.contains(QStringLiteral("propagateSizeHints"))) lines << line;
+            if (!line.trimmed().isEmpty() && !line.contains(QStringLiteral("propagateSizeHints")))
+                lines << line;
         return lines;
     }
     // A picture of a window with something on it: many colours, not one flat fill.
@@ -262,7 +266,8 @@ class HostTest : public LibraryTest {
 
 TEST_F(HostTest, OpensTheScreenOnTheDatabaseAndLeavesAPicture) {
     host.reset();  // the host program opens its own session
-    const Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--screenshot"), picture("modal.png")});
+    const Run run =
+        runHost({QStringLiteral("--db"), db(), QStringLiteral("--screenshot"), picture("modal.png")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(hostLines(run.err).isEmpty()) << run.err.toStdString();
     expectPicture(picture("modal.png"));
@@ -274,11 +279,11 @@ TEST_F(HostTest, OpensTheScreenOnTheDatabaseAndLeavesAPicture) {
 TEST_F(HostTest, AUserWithAPasswordOpensItModelesslyOrWithTheModulesOwnLogin) {
     host.reset();
     const QMap<QString, QString> password = {{QStringLiteral("SOLICITACAO_DB_PASSWORD"), kGerentePassword}};
-    Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--user"), QStringLiteral("gerente"),
-                       QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--company"),
-                       QStringLiteral("2"), QStringLiteral("--modeless"), QStringLiteral("--screenshot"),
-                       picture("modeless.png")},
-                      password);
+    Run run = runHost(
+        {QStringLiteral("--db"), db(), QStringLiteral("--user"), QStringLiteral("gerente"),
+         QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--company"), QStringLiteral("2"),
+         QStringLiteral("--modeless"), QStringLiteral("--screenshot"), picture("modeless.png")},
+        password);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     expectPicture(picture("modeless.png"));
 
@@ -302,8 +307,12 @@ TEST_F(HostTest, AWrongPasswordUserOrFileEndsWithOneLineAndStatusOne) {
         {"wrong password",
          {QStringLiteral("--db"), db(), QStringLiteral("--user"), QStringLiteral("GERENTE")},
          {{QStringLiteral("SOLICITACAO_DB_PASSWORD"), QStringLiteral("errada")}}},
-        {"password needed and none given", {QStringLiteral("--db"), db(), QStringLiteral("--user"), QStringLiteral("GERENTE")}, {}},
-        {"unknown user", {QStringLiteral("--db"), db(), QStringLiteral("--user"), QStringLiteral("NINGUEM")}, {}},
+        {"password needed and none given",
+         {QStringLiteral("--db"), db(), QStringLiteral("--user"), QStringLiteral("GERENTE")},
+         {}},
+        {"unknown user",
+         {QStringLiteral("--db"), db(), QStringLiteral("--user"), QStringLiteral("NINGUEM")},
+         {}},
         {"missing file", {QStringLiteral("--db"), picture("nao-existe.db")}, {}},
     };
     for (const Case& c : cases) {
