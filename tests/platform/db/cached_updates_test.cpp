@@ -393,4 +393,30 @@ TEST_F(CachedUpdatesTest, AnUpdateParameterNamingNoFieldIsNamedInTheError) {
     EXPECT_EQ(q.updateStatus(), UpdateStatus::Modified);
 }
 
+TEST_F(CachedUpdatesTest, DiscardedRowsLeaveTheResultOnlyAndNeverReachTheDatabase) {
+    ASSERT_TRUE(locate(4));
+    q.discardRows({1, 3, 2, 99, -1});  // rows 2, 3 and 4; the others do not exist
+    std::vector<qint64> left;
+    for (q.first(); !q.eof(); q.next()) left.push_back(q.fieldByName("NUMERO_SOLICITACAO").asInteger());
+    EXPECT_EQ(left, (std::vector<qint64>{1, 5, 6, 7, 8, 9, 10}));
+    EXPECT_FALSE(q.updatesPending());
+    // A later save writes only what was changed; the discarded rows stay in the database.
+    ASSERT_TRUE(locate(5));
+    q.edit();
+    q.fieldByName("MARCA").setAsString(QStringLiteral("NOVA"));
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(count("NUMERO_SOLICITACAO IN (2, 3, 4)"), 3);
+    EXPECT_EQ(text("MARCA", 5), "NOVA");
+
+    // A row with a change not yet saved is not taken out, and nothing else is either.
+    q.edit();
+    q.fieldByName("MARCA").setAsString(QStringLiteral("OUTRA"));
+    EXPECT_THROW(q.discardRows({0}), db::DatabaseError) << "editing";
+    q.post();
+    EXPECT_THROW(q.discardRows({0, q.recNo() - 1}), db::DatabaseError) << "row 5 holds a change";
+    EXPECT_EQ(q.recordCount(), 7);
+}
+
 }  // namespace
