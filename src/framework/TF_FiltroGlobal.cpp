@@ -600,14 +600,14 @@ db::FieldType TF_FiltroGlobal::tipoDaColuna(const QString& coluna) const {
 bool TF_FiltroGlobal::converteValor(const QString& coluna, const QString& texto, QVariant& valor) {
     switch (tipoDaColuna(coluna)) {
         case db::FieldType::DateTime: {
-            const QDate data = QDate::fromString(texto.trimmed(), QStringLiteral("d/M/yyyy"));
-            if (!data.isValid()) {
+            const QDate dia = QDate::fromString(texto.trimmed(), QStringLiteral("d/M/yyyy"));
+            if (!dia.isValid()) {
                 ui::interaction().message(this, ui::MessageIcon::Error,
                                           QStringLiteral("Data Inválida!\nEstilo válido : DD/MM/AAAA"),
                                           ui::Buttons::Ok);
                 return false;
             }
-            valor = QDateTime(data, QTime(0, 0));
+            valor = QDateTime(dia, QTime(0, 0));
             return true;
         }
         case db::FieldType::Integer:

@@ -554,11 +554,11 @@ TEST_F(FiltroTest, RemovingADescendingItemGivesBackThePlainColumn) {
 }
 
 TEST(FiltroOrdenacao, ItemsRoundTripAndQuoteWhatNeedsIt) {
-    struct Caso {
+    struct CasoOrdenacao {
         QStringList itens;
         QString texto;
     };
-    const std::vector<Caso> casos = {
+    const std::vector<CasoOrdenacao> casos = {
         {{"CODIGO", "DATA desc"}, "CODIGO,\"DATA\" desc"},
         {{"NOME COMPLETO"}, "\"NOME COMPLETO\""},
         {{"A,B desc"}, "\"A,B\" desc"},
@@ -566,7 +566,7 @@ TEST(FiltroOrdenacao, ItemsRoundTripAndQuoteWhatNeedsIt) {
         {{"minusculo"}, "\"minusculo\""},
         {{"X); DROP TABLE T --"}, "\"X); DROP TABLE T --\""},
     };
-    for (const Caso& c : casos) {
+    for (const CasoOrdenacao& c : casos) {
         EXPECT_EQ(framework::filtro::textoOrdenacao(c.itens), c.texto);
         EXPECT_EQ(framework::filtro::itensOrdenacao(c.texto), c.itens) << c.texto.toStdString();
     }
