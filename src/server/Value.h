@@ -19,7 +19,12 @@ struct DateTime {
     friend bool operator==(const DateTime&, const DateTime&) = default;
 };
 
+// GCC takes the scoped enumerator Blob for a second declaration of the type above (-Wshadow); the
+// two never meet in a lookup.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class ValueType { Null, Integer, Real, Text, Blob, Date };
+#pragma GCC diagnostic pop
 
 // One value crossing the engine's boundary, in either direction.
 class Value {

@@ -380,9 +380,9 @@ TEST_F(RoutinesTest, ErrorMessagesFollowTheFirstMatchingPattern) {
     put("INSERT INTO DUDEV__MENSAGEM_ERRO (PADRAO, MENSAGEM) VALUES ('ORA-_____:%', ?)",
         {std::string("Erro do servidor.")});
 
-    auto message = [&](const std::string& raw) {
+    auto message = [&](const std::string& engineText) {
         Binds binds;
-        binds.set("1", Value::text(raw));
+        binds.set("1", Value::text(engineText));
         return rows("select dudev.pkg_erro.mensagem_erro(:1) mensagem from dual", binds).at(0).at(0).asText();
     };
     EXPECT_EQ(message("UNIQUE constraint failed: DUDEV_MAT__SOLICITACAO_COMPRA.NUMERO"),

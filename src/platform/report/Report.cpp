@@ -24,45 +24,45 @@ Element& Band::add(Element element) {
     return *elements_.back();
 }
 
-Element& Band::addLabel(const QString& text, double left, double top, double width, double height) {
-    Element e = make(ElementKind::Label, left, top, width, height);
+Element& Band::addLabel(const QString& text, double left, double top, double width, double elementHeight) {
+    Element e = make(ElementKind::Label, left, top, width, elementHeight);
     e.text = text;
     return add(std::move(e));
 }
 
-Element& Band::addDataField(const QString& field, double left, double top, double width, double height) {
-    Element e = make(ElementKind::DataField, left, top, width, height);
+Element& Band::addDataField(const QString& field, double left, double top, double width, double elementHeight) {
+    Element e = make(ElementKind::DataField, left, top, width, elementHeight);
     e.field = field;
     return add(std::move(e));
 }
 
-Element& Band::addMemo(const QString& field, double left, double top, double width, double height) {
-    Element e = make(ElementKind::Memo, left, top, width, height);
+Element& Band::addMemo(const QString& field, double left, double top, double width, double elementHeight) {
+    Element e = make(ElementKind::Memo, left, top, width, elementHeight);
     e.field = field;
     return add(std::move(e));
 }
 
-Element& Band::addImage(const QImage& image, double left, double top, double width, double height) {
-    Element e = make(ElementKind::Image, left, top, width, height);
+Element& Band::addImage(const QImage& image, double left, double top, double width, double elementHeight) {
+    Element e = make(ElementKind::Image, left, top, width, elementHeight);
     e.image = image;
     return add(std::move(e));
 }
 
-Element& Band::addShape(ShapeKind shape, double left, double top, double width, double height) {
-    Element e = make(ElementKind::Shape, left, top, width, height);
+Element& Band::addShape(ShapeKind shape, double left, double top, double width, double elementHeight) {
+    Element e = make(ElementKind::Shape, left, top, width, elementHeight);
     e.shape = shape;
     return add(std::move(e));
 }
 
-Element& Band::addSystemData(SystemField field, double left, double top, double width, double height) {
-    Element e = make(ElementKind::SystemData, left, top, width, height);
+Element& Band::addSystemData(SystemField field, double left, double top, double width, double elementHeight) {
+    Element e = make(ElementKind::SystemData, left, top, width, elementHeight);
     e.system = field;
     return add(std::move(e));
 }
 
-Element* Band::find(const QString& name) const {
+Element* Band::find(const QString& elementName) const {
     for (const auto& e : elements_)
-        if (e->name == name) return e.get();
+        if (e->name == elementName) return e.get();
     return nullptr;
 }
 

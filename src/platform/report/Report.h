@@ -109,19 +109,19 @@ class Band {
     // data on that record); it may change the band's elements.
     std::function<void(Band&)> beforePrint;
 
-    Element& addLabel(const QString& text, double left, double top, double width, double height);
-    Element& addDataField(const QString& field, double left, double top, double width, double height);
-    Element& addMemo(const QString& field, double left, double top, double width, double height);
-    Element& addImage(const QImage& image, double left, double top, double width, double height);
-    Element& addShape(ShapeKind shape, double left, double top, double width, double height);
-    Element& addSystemData(SystemField field, double left, double top, double width, double height);
+    Element& addLabel(const QString& text, double left, double top, double width, double elementHeight);
+    Element& addDataField(const QString& field, double left, double top, double width, double elementHeight);
+    Element& addMemo(const QString& field, double left, double top, double width, double elementHeight);
+    Element& addImage(const QImage& image, double left, double top, double width, double elementHeight);
+    Element& addShape(ShapeKind shape, double left, double top, double width, double elementHeight);
+    Element& addSystemData(SystemField field, double left, double top, double width, double elementHeight);
     Element& add(Element element);
 
     // Elements in the order they were added (later ones print over earlier ones). References stay
     // valid until the element is removed.
     int elementCount() const { return static_cast<int>(elements_.size()); }
     Element& element(int i) const { return *elements_.at(static_cast<size_t>(i)); }
-    Element* find(const QString& name) const;
+    Element* find(const QString& elementName) const;
     // False when the element is not one of this band's.
     bool remove(const Element& element);
     void clear() { elements_.clear(); }

@@ -34,20 +34,20 @@ TEST_F(NavigationTest, CurrentRowBofEofAndScrollEventsFollowEveryMove) {
         int scrolls;  // after-scroll events the step fires
     };
     const Step steps[] = {
-        {"next", [](Query& q) { q.next(); }, 2, false, false, 1},
-        {"next", [](Query& q) { q.next(); }, 3, false, false, 1},
-        {"next at the last row", [](Query& q) { q.next(); }, 3, false, true, 1},
-        {"next at eof", [](Query& q) { q.next(); }, 3, false, true, 0},
-        {"prior", [](Query& q) { q.prior(); }, 2, false, false, 1},
-        {"prior", [](Query& q) { q.prior(); }, 1, false, false, 1},
-        {"prior at the first row", [](Query& q) { q.prior(); }, 1, true, false, 1},
-        {"prior at bof", [](Query& q) { q.prior(); }, 1, true, false, 0},
-        {"last", [](Query& q) { q.last(); }, 3, false, true, 1},
-        {"first", [](Query& q) { q.first(); }, 1, true, false, 1},
-        {"recNo 2", [](Query& q) { q.setRecNo(2); }, 2, false, false, 1},
-        {"recNo beyond the end", [](Query& q) { q.setRecNo(9); }, 2, false, false, 0},
-        {"moveBy 5", [](Query& q) { EXPECT_EQ(q.moveBy(5), 1); }, 3, false, true, 1},
-        {"moveBy -5", [](Query& q) { EXPECT_EQ(q.moveBy(-5), -2); }, 1, true, false, 1},
+        {"next", [](Query& query) { query.next(); }, 2, false, false, 1},
+        {"next", [](Query& query) { query.next(); }, 3, false, false, 1},
+        {"next at the last row", [](Query& query) { query.next(); }, 3, false, true, 1},
+        {"next at eof", [](Query& query) { query.next(); }, 3, false, true, 0},
+        {"prior", [](Query& query) { query.prior(); }, 2, false, false, 1},
+        {"prior", [](Query& query) { query.prior(); }, 1, false, false, 1},
+        {"prior at the first row", [](Query& query) { query.prior(); }, 1, true, false, 1},
+        {"prior at bof", [](Query& query) { query.prior(); }, 1, true, false, 0},
+        {"last", [](Query& query) { query.last(); }, 3, false, true, 1},
+        {"first", [](Query& query) { query.first(); }, 1, true, false, 1},
+        {"recNo 2", [](Query& query) { query.setRecNo(2); }, 2, false, false, 1},
+        {"recNo beyond the end", [](Query& query) { query.setRecNo(9); }, 2, false, false, 0},
+        {"moveBy 5", [](Query& query) { EXPECT_EQ(query.moveBy(5), 1); }, 3, false, true, 1},
+        {"moveBy -5", [](Query& query) { EXPECT_EQ(query.moveBy(-5), -2); }, 1, true, false, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
