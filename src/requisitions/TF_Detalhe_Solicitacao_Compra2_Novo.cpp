@@ -17,6 +17,7 @@
 
 #include "frame/RotinasBanco.h"
 #include "lookup/TF_PesquisaGlobal.h"
+#include "platform/ui/Teardown.h"
 #include "lookup/TF_PesquisaGlobal2.h"
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
@@ -223,12 +224,9 @@ TF_Detalhe_Solicitacao_Compra2_Novo::TF_Detalhe_Solicitacao_Compra2_Novo(TF_Soli
 }
 
 TF_Detalhe_Solicitacao_Compra2_Novo::~TF_Detalhe_Solicitacao_Compra2_Novo() {
-    // The controls let go of the list's data source, which may go before them.
-    for (ui::DataAware* control : findChildren<ui::DbEdit*>()) control->setDataSource(nullptr);
-    for (ui::DataAware* control : findChildren<ui::DbMemo*>()) control->setDataSource(nullptr);
-    rgTipoSolicitacao->setDataSource(nullptr);
-    DBCheckBox1->setDataSource(nullptr);
-    DS_Anexos->setDataSet(nullptr);
+    // The controls go first, silenced, while this window and the list's data source they are bound
+    // to are still whole; each lets go of its source as it goes.
+    ui::releaseChildren(this);
     if (F_Detalhe_Solicitacao_Compra2_Novo == this) F_Detalhe_Solicitacao_Compra2_Novo = nullptr;
 }
 
@@ -1067,6 +1065,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::btnOrdemServicoClick() {
 }
 
 lookup::TF_PesquisaGlobal& TF_Detalhe_Solicitacao_Compra2_Novo::pesquisaGlobal() {
+    // The module's shared dialog once the library has started; a window of its own otherwise.
+    if (F_PesquisaGlobal) return *F_PesquisaGlobal;
     if (!pesquisaGlobal_) {
         pesquisaGlobal_ = new lookup::TF_PesquisaGlobal(this);
         pesquisaGlobal_->setObjectName(QStringLiteral("F_PesquisaGlobal"));
@@ -1075,6 +1075,7 @@ lookup::TF_PesquisaGlobal& TF_Detalhe_Solicitacao_Compra2_Novo::pesquisaGlobal()
 }
 
 lookup::TF_PesquisaGlobal2& TF_Detalhe_Solicitacao_Compra2_Novo::pesquisaGlobal2() {
+    if (F_PesquisaGlobal2) return *F_PesquisaGlobal2;
     if (!pesquisaGlobal2_) {
         pesquisaGlobal2_ = new lookup::TF_PesquisaGlobal2(this);
         pesquisaGlobal2_->setObjectName(QStringLiteral("F_PesquisaGlobal2"));

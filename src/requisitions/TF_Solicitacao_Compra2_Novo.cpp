@@ -24,6 +24,7 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/WaitCursor.h"
@@ -211,6 +212,8 @@ TF_Solicitacao_Compra2_Novo::~TF_Solicitacao_Compra2_Novo() {
     // gone: it must not re-run the list then.
     QObject::disconnect(DBLookupComboBox1, nullptr, this, nullptr);
     FormDestroy();
+    // Then the controls, silenced, while the window is still whole.
+    ui::releaseChildren(this);
     if (F_Solicitacao_Compra2_Novo == this) F_Solicitacao_Compra2_Novo = nullptr;
 }
 

@@ -296,6 +296,32 @@ TEST_F(HostTest, AUserWithAPasswordOpensItModelesslyOrWithTheModulesOwnLogin) {
     expectPicture(picture("no-sync.png"));
 }
 
+// The engine's clock setting moves the server's clock for real: a modal screen refuses a server
+// more than three hours ahead, and a modeless one opens whatever the difference.
+TEST_F(HostTest, AServerClockFarFromTheLocalOneKeepsTheModalScreenClosed) {
+    host.reset();
+    const auto shifted = [](const char* seconds) {
+        return QMap<QString, QString>{{QStringLiteral("SOLICITACAO_SERVER_CLOCK_OFFSET"), QString::fromLatin1(seconds)}};
+    };
+    Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--screenshot"), picture("ahead.png")},
+                      shifted("10801"));
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Data/hora do servidor é muito diferente do computador local.")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(picture("ahead.png")));
+
+    run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--screenshot"), picture("behind.png")},
+                  shifted("-10790"));
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    expectPicture(picture("behind.png"));
+
+    run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--modeless"), QStringLiteral("--screenshot"),
+                   picture("days.png")},
+                  shifted("-259200"));
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    expectPicture(picture("days.png"));
+}
+
 TEST_F(HostTest, AWrongPasswordUserOrFileEndsWithOneLineAndStatusOne) {
     host.reset();
     struct Case {
