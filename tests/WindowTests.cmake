@@ -1,5 +1,6 @@
-# The tests of a folder of windows: every .cpp of the folder, the fixture database, and the widget
-# tests' main (an application object, offscreen) unless the folder brings its own; run offscreen.
+# The tests of a folder of windows: the sources given after the library (listed, so that a misspelt
+# file fails the build), the fixture database, and the widget tests' main (an application object,
+# offscreen) unless the folder brings its own; run offscreen.
 include(GoogleTest)
 
 function(add_window_tests name library)
@@ -7,11 +8,8 @@ function(add_window_tests name library)
     return()
   endif()
   find_package(Qt6 REQUIRED COMPONENTS Test)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    return()
-  endif()
-  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  set(sources ${ARGN})
+  if(NOT "main.cpp" IN_LIST sources)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/platform/ui/main.cpp)
   endif()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/server/fixture.cpp)
