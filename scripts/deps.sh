@@ -3,7 +3,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev libgtest-dev
-          libbenchmark-dev sqlite3 fonts-dejavu-core clang-format xvfb xauth poppler-utils)
+          libbenchmark-dev sqlite3 fonts-dejavu-core clang-format xvfb xauth poppler-utils ccache)
 
 install_packages() {
     local missing=()
@@ -24,7 +24,14 @@ configure_project() {
     shift
     local werror=OFF
     [ -n "${CI:-}" ] && werror=ON
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLICITACAO_WERROR="$werror" "$@" >/dev/null
+    # Compiler cache: a file compiled once, in any clone of the project, is not compiled again.
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLICITACAO_WERROR="$werror" \
+        "${launcher[@]}" "$@" >/dev/null
 }
 
 # build_project BUILD_DIR [extra cmake args...]: everything, tests included
