@@ -7,10 +7,8 @@ function(add_window_tests name library)
     return()
   endif()
   find_package(Qt6 REQUIRED COMPONENTS Test)
-  add_executable(${name} ${ARGN} ${PROJECT_SOURCE_DIR}/tests/server/fixture.cpp)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/server
-                             ${PROJECT_SOURCE_DIR}/tests/platform/ui ${PROJECT_SOURCE_DIR}/tests/platform/db)
-  target_link_libraries(${name} PRIVATE ${library} solicitacao_test_main Qt6::Test GTest::gtest)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE solicitacao_test_support ${library} solicitacao_test_main Qt6::Test GTest::gtest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
