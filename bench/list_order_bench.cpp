@@ -11,8 +11,8 @@
 
 #include "BenchDatabase.h"
 #include "platform/db/Query.h"
-#include "server/Session.h"
 #include "requisitions/RequisitionStatements.h"
+#include "server/Session.h"
 
 namespace {
 
@@ -23,11 +23,21 @@ using bench::rawList;
 constexpr int kPage = 50;
 
 // The grid's columns, in order.
-const char* const kColumns[] = {"CODIGO_EMPRESA",  "TIPO",           "DATA",
-                                "ID_SOLICITACAO_COMPRA", "ANO_SOLICITACAO", "NUMERO_SOLICITACAO",
-                                "CODIGO_MATERIAL", "MATERIAL",       "QUANTIDADE",
-                                "UNIDADE_MEDIDA",  "CODIGO_OBJETO_CUSTO_ORCAMENTO", "CODIGO_EMPENHO",
-                                "FAMILIA",         "GRUPO",          "DATA_APROVACAO",
+const char* const kColumns[] = {"CODIGO_EMPRESA",
+                                "TIPO",
+                                "DATA",
+                                "ID_SOLICITACAO_COMPRA",
+                                "ANO_SOLICITACAO",
+                                "NUMERO_SOLICITACAO",
+                                "CODIGO_MATERIAL",
+                                "MATERIAL",
+                                "QUANTIDADE",
+                                "UNIDADE_MEDIDA",
+                                "CODIGO_OBJETO_CUSTO_ORCAMENTO",
+                                "CODIGO_EMPENHO",
+                                "FAMILIA",
+                                "GRUPO",
+                                "DATA_APROVACAO",
                                 "AUTORIZANTE"};
 
 // The list statement with the tail a title click puts on it.
@@ -47,7 +57,8 @@ void query(benchmark::State& state, const char* column) {
         db::Query q(connection().alias());
         q.setSql(sql);
         q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(0);
-        for (const QString& s : requisitions::plainListSituations()) q.paramByName(s).setAsString(QStringLiteral("S"));
+        for (const QString& s : requisitions::plainListSituations())
+            q.paramByName(s).setAsString(QStringLiteral("S"));
         q.open();
         q.fetchMore(kPage);
         const int n = q.fieldCount();
@@ -106,9 +117,11 @@ const int registered = [] {
     for (const char* column : kColumns) {
         benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Query").c_str(), query, column)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Engine").c_str(), engineOrdered, column)
+        benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Engine").c_str(), engineOrdered,
+                                     column)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Raw").c_str(), rawOrdered, column)
+        benchmark::RegisterBenchmark((std::string("ListOrder_") + column + "_Raw").c_str(), rawOrdered,
+                                     column)
             ->Unit(benchmark::kMillisecond);
     }
     return 0;

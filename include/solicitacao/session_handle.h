@@ -13,8 +13,8 @@ extern "C" {
 #define SOLICITACAO_HANDLE_KIND_EMBEDDED 1u
 
 typedef struct SolicitacaoSessionHandle {
-    uint32_t magic;   /* SOLICITACAO_HANDLE_MAGIC while the session is alive, 0 afterwards */
-    uint32_t kind;    /* SOLICITACAO_HANDLE_KIND_EMBEDDED: session points to a server::Session */
+    uint32_t magic; /* SOLICITACAO_HANDLE_MAGIC while the session is alive, 0 afterwards */
+    uint32_t kind;  /* SOLICITACAO_HANDLE_KIND_EMBEDDED: session points to a server::Session */
     void* session;
 } SolicitacaoSessionHandle;
 

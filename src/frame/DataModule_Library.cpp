@@ -104,8 +104,9 @@ void TDataModule_Library::Database1AfterConnect(db::Connection& connection) {
         throw db::DatabaseError("The role name in the settings is not a plain name: " +
                                 roleName_.toStdString());
     if (!fitsQuotedPassword(rolePassword_))
-        throw db::DatabaseError("A senha do papel nas configurações não pode conter aspas duplas (\") nem "
-                                "quebras de linha.");
+        throw db::DatabaseError(
+            "A senha do papel nas configurações não pode conter aspas duplas (\") nem "
+            "quebras de linha.");
 
     db::Query query(connection.alias());
 

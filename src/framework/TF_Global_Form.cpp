@@ -1,5 +1,4 @@
 #include "framework/TF_Global_Form.h"
-#include "platform/ui/Teardown.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -8,6 +7,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "platform/ui/Teardown.h"
 
 namespace framework {
 

@@ -36,9 +36,9 @@ class LongQueryWatch {
 
     QWidget* parent_;
     QString text_;
-    QElapsedTimer running_;    // since the statement being run started
-    QElapsedTimer lastCall_;   // since the engine last reported progress
-    QElapsedTimer lastEvents_; // since the screen was last brought up to date
+    QElapsedTimer running_;     // since the statement being run started
+    QElapsedTimer lastCall_;    // since the engine last reported progress
+    QElapsedTimer lastEvents_;  // since the screen was last brought up to date
     QPointer<QProgressDialog> dialog_;
     bool cancelled_ = false;
     bool shown_ = false;

@@ -163,14 +163,16 @@ db::UpdateSql requisitionUpdateSql() {
 
 const QStringList& stockPanelStatement() {
     static const QStringList lines = {
-        QStringLiteral(" select /*prg #1597*/ "
-                       "dudev_mat.estoque_atual_almoxarifado(m.codigo_material,decode(:codigo_almoxarifado, 0, "
-                       "nvl(e.codigo_almoxarifado,m.codigo_almoxarifado), :codigo_almoxarifado), sysdate) "
-                       "estoque_atual,"),
+        QStringLiteral(
+            " select /*prg #1597*/ "
+            "dudev_mat.estoque_atual_almoxarifado(m.codigo_material,decode(:codigo_almoxarifado, 0, "
+            "nvl(e.codigo_almoxarifado,m.codigo_almoxarifado), :codigo_almoxarifado), sysdate) "
+            "estoque_atual,"),
         QStringLiteral("nvl(e.estoque_minimo, m.estoque_minimo) estoque_minimo,"),
         QStringLiteral("nvl(e.estoque_maximo, m.estoque_maximo) estoque_maximo,"),
-        QStringLiteral("dudev_mat.saidas(m.codigo_material, trunc(sysdate, 'MONTH'), sysdate, a.codigo_empresa) "
-                       "consumo_mes_atual,"),
+        QStringLiteral(
+            "dudev_mat.saidas(m.codigo_material, trunc(sysdate, 'MONTH'), sysdate, a.codigo_empresa) "
+            "consumo_mes_atual,"),
         QStringLiteral("dudev_mat.saidas(m.codigo_material, add_months(trunc(sysdate, 'MONTH'), - 1), "
                        "last_day(add_months(sysdate, - 1)), a.codigo_empresa) consumo_mes_anterior,"),
         QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(m.codigo_material, "
@@ -179,16 +181,18 @@ const QStringList& stockPanelStatement() {
                        "decode(:codigo_almoxarifado, 0, nvl(e.codigo_almoxarifado,m.codigo_almoxarifado), "
                        ":codigo_almoxarifado), :codigo_empresa, :data_solicitacao, :ano_solicitacao, "
                        ":numero_solicitacao),0) qtde_solicitacao_pendente,"),
-        QStringLiteral("nvl(dudev_mat.pkg_ordem_compra.quantidade_pendente(m.codigo_material, :codigo_empresa),0) "
-                       "oc_pendente,"),
+        QStringLiteral(
+            "nvl(dudev_mat.pkg_ordem_compra.quantidade_pendente(m.codigo_material, :codigo_empresa),0) "
+            "oc_pendente,"),
         QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.valor_ultima_compra(m.codigo_material,"
                        ":data_solicitacao, :codigo_empresa),0) preco_ultima_compra"),
         QStringLiteral("from dudev_mat.estoque e, dudev_mat.material m, dudev_mat.almoxarifado a"),
         QStringLiteral("where m.codigo_material = e.codigo_material(+) "),
         QStringLiteral("and m.codigo_almoxarifado = a.codigo_almoxarifado "),
         QStringLiteral("and m.codigo_material = :codigo_material "),
-        QStringLiteral("and nvl(e.codigo_almoxarifado,m.codigo_almoxarifado) = decode(:codigo_almoxarifado, 0, "
-                       "m.codigo_almoxarifado, :codigo_almoxarifado) "),
+        QStringLiteral(
+            "and nvl(e.codigo_almoxarifado,m.codigo_almoxarifado) = decode(:codigo_almoxarifado, 0, "
+            "m.codigo_almoxarifado, :codigo_almoxarifado) "),
         QStringLiteral("and e.ativo = 1 "),
     };
     return lines;

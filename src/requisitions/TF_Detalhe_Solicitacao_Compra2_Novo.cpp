@@ -17,7 +17,6 @@
 
 #include "frame/RotinasBanco.h"
 #include "lookup/TF_PesquisaGlobal.h"
-#include "platform/ui/Teardown.h"
 #include "lookup/TF_PesquisaGlobal2.h"
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
@@ -27,6 +26,7 @@
 #include "platform/ui/Focus.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Teardown.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
 
 TF_Detalhe_Solicitacao_Compra2_Novo* F_Detalhe_Solicitacao_Compra2_Novo = nullptr;

@@ -24,9 +24,9 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
-#include "platform/ui/Teardown.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
 #include "requisitions/LongQueryWatch.h"
 #include "requisitions/RequisitionStatements.h"
@@ -54,7 +54,8 @@ QColor CorDaLinha(const LinhaSolicitacao& linha) {
     const QString aprovado = db::detail::toText(linha.aprovado);
     const bool semProcesso = numero(linha.numeroProcesso) == 0;
     if (aprovado == QLatin1String("N")) return QColor(255, 0, 0);
-    if ((aprovado == QLatin1String("S") || !vazio(linha.dataAprovacao)) && semProcesso) return QColor(0, 128, 0);
+    if ((aprovado == QLatin1String("S") || !vazio(linha.dataAprovacao)) && semProcesso)
+        return QColor(0, 128, 0);
     if (aprovado == QLatin1String("P") && vazio(linha.dataAprovacao)) return QColor(128, 0, 128);
     if (semProcesso) return {};
     return numero(linha.ordemCompra) <= 0 ? QColor(0, 0, 255) : QColor(0, 0, 0);
@@ -62,16 +63,19 @@ QColor CorDaLinha(const LinhaSolicitacao& linha) {
 
 ListaSolicitacoes LeListaSolicitacoes(const QString& texto) {
     static const QRegularExpression inteiro(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString dica = QStringLiteral(" Informe apenas números inteiros de solicitação separados por vírgula.");
+    const QString dica =
+        QStringLiteral(" Informe apenas números inteiros de solicitação separados por vírgula.");
     ListaSolicitacoes lista;
     const QStringList itens = texto.split(QLatin1Char(','));
     for (qsizetype i = 0; i < itens.size(); ++i) {
         const QString item = itens[i].trimmed();
         if (item.isEmpty()) {
-            lista.erro = QStringLiteral("Solicitação inválida na lista: o %1º item está vazio.").arg(i + 1) + dica;
+            lista.erro =
+                QStringLiteral("Solicitação inválida na lista: o %1º item está vazio.").arg(i + 1) + dica;
         } else if (!inteiro.match(item).hasMatch()) {
-            lista.erro = QStringLiteral("Solicitação inválida na lista: \"%1\" não é um número inteiro.").arg(item) +
-                         dica;
+            lista.erro =
+                QStringLiteral("Solicitação inválida na lista: \"%1\" não é um número inteiro.").arg(item) +
+                dica;
         } else {
             bool ok = false;
             const qint64 n = item.toLongLong(&ok);
@@ -80,7 +84,8 @@ ListaSolicitacoes LeListaSolicitacoes(const QString& texto) {
                 continue;
             }
             lista.erro =
-                QStringLiteral("Solicitação inválida na lista: \"%1\" é um número grande demais.").arg(item) + dica;
+                QStringLiteral("Solicitação inválida na lista: \"%1\" é um número grande demais.").arg(item) +
+                dica;
         }
         lista.numeros.clear();
         return lista;
@@ -142,43 +147,46 @@ TF_Solicitacao_Compra2_Novo::TF_Solicitacao_Compra2_Novo(QWidget* parent) : TF_E
                                      "'('||to_char(codigo_empresa,'09')||') '||razao_social razao_social"),
                       QStringLiteral("  from dudev_fis.empresa"),
                       QStringLiteral(" where dudev.permissao_empresa(codigo_empresa) = 1"),
-                      QStringLiteral("union"),
-                      QStringLiteral("select 0, '<Todos>' from dual"),
+                      QStringLiteral("union"), QStringLiteral("select 0, '<Todos>' from dual"),
                       QStringLiteral("order by 2")});
     DSEmpresa = new ui::DataSource(&Q_Empresa, this);
     Q_Parametros.setSql(
         {QStringLiteral("SELECT /*PRG# 2073*/ UTILIZA_BAIXA_SOLICIT_COMPRA FROM DUDEV.CONFIG_DUDEV")});
-    Q_Funcionario.setSql({QStringLiteral("SELECT /*PRG# 2073*/ CODIGO_FUNCIONARIO, NOME, CODIGO_OBJETO_CUSTO"),
-                          QStringLiteral("  FROM DUDEV_RH.FUNCIONARIO"),
-                          QStringLiteral(" WHERE UPPER(USERNAME) = UPPER(:USUARIO)")});
+    Q_Funcionario.setSql(
+        {QStringLiteral("SELECT /*PRG# 2073*/ CODIGO_FUNCIONARIO, NOME, CODIGO_OBJETO_CUSTO"),
+         QStringLiteral("  FROM DUDEV_RH.FUNCIONARIO"),
+         QStringLiteral(" WHERE UPPER(USERNAME) = UPPER(:USUARIO)")});
 
     buildPanel();
 
     DBGrid1 = new ui::DbGrid(clientArea());
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setToolTip(QStringLiteral("Clique no registro e utilize Ctrl + A para seleção das solicitações"));
+    DBGrid1->setToolTip(
+        QStringLiteral("Clique no registro e utilize Ctrl + A para seleção das solicitações"));
     DBGrid1->setDataSource(DSQ_Solicitacao_Compra);
     DBGrid1->setReadOnly(true);
     DBGrid1->setRowSelect(true);
     DBGrid1->setMultiSelect(true);
-    DBGrid1->setColumns({{QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 64},
-                         {QStringLiteral("TIPO"), QStringLiteral("Tipo"), 34},
-                         {QStringLiteral("DATA"), QStringLiteral("Data"), 88},
-                         {QStringLiteral("ID_SOLICITACAO_COMPRA"), QStringLiteral("Chave"), 60},
-                         {QStringLiteral("ANO_SOLICITACAO"), QStringLiteral("Ano"), 42},
-                         {QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Nº Solicitação"), 92},
-                         {QStringLiteral("CODIGO_MATERIAL"), QStringLiteral("Código"), 56},
-                         {QStringLiteral("MATERIAL"), QStringLiteral("Material"), 220},
-                         {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), 74},
-                         {QStringLiteral("UNIDADE_MEDIDA"), QStringLiteral("Und."), 60},
-                         {QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO"), QStringLiteral("Obj. de Custo"), 84},
-                         {QStringLiteral("CODIGO_EMPENHO"), QStringLiteral("Conta Contábil"), 92},
-                         {QStringLiteral("FAMILIA"), QStringLiteral("Família"), 120},
-                         {QStringLiteral("GRUPO"), QStringLiteral("Grupo"), 120},
-                         {QStringLiteral("DATA_APROVACAO"), QStringLiteral("Data Aprovação"), 112},
-                         {QStringLiteral("AUTORIZANTE"), QStringLiteral("Usuário Aprovação"), 130}});
+    DBGrid1->setColumns(
+        {{QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 64},
+         {QStringLiteral("TIPO"), QStringLiteral("Tipo"), 34},
+         {QStringLiteral("DATA"), QStringLiteral("Data"), 88},
+         {QStringLiteral("ID_SOLICITACAO_COMPRA"), QStringLiteral("Chave"), 60},
+         {QStringLiteral("ANO_SOLICITACAO"), QStringLiteral("Ano"), 42},
+         {QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Nº Solicitação"), 92},
+         {QStringLiteral("CODIGO_MATERIAL"), QStringLiteral("Código"), 56},
+         {QStringLiteral("MATERIAL"), QStringLiteral("Material"), 220},
+         {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), 74},
+         {QStringLiteral("UNIDADE_MEDIDA"), QStringLiteral("Und."), 60},
+         {QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO"), QStringLiteral("Obj. de Custo"), 84},
+         {QStringLiteral("CODIGO_EMPENHO"), QStringLiteral("Conta Contábil"), 92},
+         {QStringLiteral("FAMILIA"), QStringLiteral("Família"), 120},
+         {QStringLiteral("GRUPO"), QStringLiteral("Grupo"), 120},
+         {QStringLiteral("DATA_APROVACAO"), QStringLiteral("Data Aprovação"), 112},
+         {QStringLiteral("AUTORIZANTE"), QStringLiteral("Usuário Aprovação"), 130}});
     DBGrid1->setCellColorHook([this](const ui::CellInfo& cell) { return DBGrid1CellColor(cell); });
-    ui::connectGuarded(DBGrid1, &ui::DbGrid::titleClicked, this, [this](int column) { DBGrid1TitleClick(column); });
+    ui::connectGuarded(DBGrid1, &ui::DbGrid::titleClicked, this,
+                       [this](int column) { DBGrid1TitleClick(column); });
     ui::connectGuarded(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
         if (B_Altera->isEnabled()) B_Altera->click();
     });
@@ -231,7 +239,8 @@ void TF_Solicitacao_Compra2_Novo::buildPanel() {
     Label_Empresa = label("Label_Empresa", QStringLiteral("Empresa"));
     DBLookupComboBox1 = new ui::DbLookupComboBox(Panel1);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setListSource(&Q_Empresa, QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("RAZAO_SOCIAL"));
+    DBLookupComboBox1->setListSource(&Q_Empresa, QStringLiteral("CODIGO_EMPRESA"),
+                                     QStringLiteral("RAZAO_SOCIAL"));
     DBLookupComboBox1->setFixedWidth(250);
     Label_Empresa->setBuddy(DBLookupComboBox1);
     ui::connectGuarded(DBLookupComboBox1, &ui::DbLookupComboBox::closedUp, this,
@@ -316,7 +325,8 @@ void TF_Solicitacao_Compra2_Novo::buildPanel() {
 
 void TF_Solicitacao_Compra2_Novo::buildToolBar() {
     auto add = [this](const char* name, const QString& caption, int width) {
-        QToolButton* b = framework::detail::addToolButton(ToolBar1, QString::fromLatin1(name), caption, QString());
+        QToolButton* b =
+            framework::detail::addToolButton(ToolBar1, QString::fromLatin1(name), caption, QString());
         b->setFixedSize(width, framework::TF_Global_Form::kToolButtonHeight);
         return b;
     };
@@ -329,24 +339,26 @@ void TF_Solicitacao_Compra2_Novo::buildToolBar() {
     b_LimparSolicitacoes = add("b_LimparSolicitacoes", QStringLiteral("Limpar Solicitação(ões)"), 160);
     ui::connectGuarded(b_legenda, &QToolButton::clicked, this, [this] { b_legendaClick(); });
     ui::connectGuarded(b_baixar, &QToolButton::clicked, this, [this] { b_baixarClick(); });
-    ui::connectGuarded(b_LimparSolicitacoes, &QToolButton::clicked, this, [this] { b_LimparSolicitacoesClick(); });
+    ui::connectGuarded(b_LimparSolicitacoes, &QToolButton::clicked, this,
+                       [this] { b_LimparSolicitacoesClick(); });
 }
 
 void TF_Solicitacao_Compra2_Novo::buildMenus() {
     // F9 is one short-cut of the whole window, so that it answers in the grid and outside it alike.
     ui::addMenuSeparator(PopupMenu1);
-    ExecutarConsulta1 = ui::addMenuItem(PopupMenu1, QStringLiteral("Executar Consulta"), QKeySequence(Qt::Key_F9),
-                                        [this] {
-                                            if (b_executa->isEnabled()) b_executaClick();
-                                        });
+    ExecutarConsulta1 =
+        ui::addMenuItem(PopupMenu1, QStringLiteral("Executar Consulta"), QKeySequence(Qt::Key_F9), [this] {
+            if (b_executa->isEnabled()) b_executaClick();
+        });
     ExecutarConsulta1->setObjectName(QStringLiteral("ExecutarConsulta1"));
 
     // The menu outside the grid shows the keys the window's own items already answer.
     PopupMenu2 = ui::createPopupMenu(Panel1);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    ExecutarConsulta2 = ui::addMenuItem(PopupMenu2, QStringLiteral("Executar Consulta"), QKeySequence(), [this] {
-        if (b_executa->isEnabled()) b_executaClick();
-    });
+    ExecutarConsulta2 =
+        ui::addMenuItem(PopupMenu2, QStringLiteral("Executar Consulta"), QKeySequence(), [this] {
+            if (b_executa->isEnabled()) b_executaClick();
+        });
     ExecutarConsulta2->setObjectName(QStringLiteral("ExecutarConsulta2"));
     ExecutarConsulta2->setShortcut(QKeySequence(Qt::Key_F9));
     Sair2 = ui::addMenuItem(PopupMenu2, QStringLiteral("Sair"), QKeySequence(), [this] { B_Sair->click(); });
@@ -368,7 +380,8 @@ double TF_Solicitacao_Compra2_Novo::empresaEscolhida() const {
 void TF_Solicitacao_Compra2_Novo::parametrosSituacao() {
     const QCheckBox* caixas[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5};
     const QStringList& nomes = requisitions::plainListSituations();
-    for (int i = 0; i < nomes.size(); ++i) Q_Solicitacao_Compra.paramByName(nomes[i]).setAsString(sn(caixas[i]));
+    for (int i = 0; i < nomes.size(); ++i)
+        Q_Solicitacao_Compra.paramByName(nomes[i]).setAsString(sn(caixas[i]));
 }
 
 void TF_Solicitacao_Compra2_Novo::FormShow() {
@@ -380,8 +393,8 @@ void TF_Solicitacao_Compra2_Novo::FormShow() {
 
     const bool baixa = BaixaEmUso();
     Panel1->setFixedHeight(baixa ? kPanelHeightWriteOff : kPanelHeight);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label_Tipo, Combo_Tipo, Label_Solicitacao, Edit_Solicitacao,
-                                                       CheckBox6})
+    for (QWidget* w : std::initializer_list<QWidget*>{Label_Tipo, Combo_Tipo, Label_Solicitacao,
+                                                      Edit_Solicitacao, CheckBox6})
         w->setVisible(baixa);
     setToolVisible(ToolBar1, b_baixar, baixa);
     setToolVisible(ToolBar1, b_LimparSolicitacoes, baixa);
@@ -402,7 +415,8 @@ void TF_Solicitacao_Compra2_Novo::FormShow() {
     DBLookupComboBox1->setKeyValue(EmpresaAtual());
 
     const bool planoUnificado = ValorConfiguracao(QStringLiteral("PLANO_CONTAS_UNIFICADO")).toDouble() == 1;
-    DBGrid1->setColumnTitle(11, planoUnificado ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
+    DBGrid1->setColumnTitle(11,
+                            planoUnificado ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho"));
 }
 
 void TF_Solicitacao_Compra2_Novo::FormDestroy() {
@@ -585,8 +599,10 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
     }
     const QString pergunta = baixar ? QStringLiteral("Deseja baixar o(s) registro(s) selecionado(s) ?")
                                     : QStringLiteral("Deseja cancelar a(s) baixa(s) deste(s) registro(s) ?");
-    if (ui::interaction().message(this, ui::MessageIcon::Question, pergunta, ui::Buttons::YesNo) != ui::Answer::Yes) {
-        informa(this, baixar ? QStringLiteral("Registro(s) não baixado(s)!") : QStringLiteral("Baixa(s) cancelada(s)!"));
+    if (ui::interaction().message(this, ui::MessageIcon::Question, pergunta, ui::Buttons::YesNo) !=
+        ui::Answer::Yes) {
+        informa(this, baixar ? QStringLiteral("Registro(s) não baixado(s)!")
+                             : QStringLiteral("Baixa(s) cancelada(s)!"));
         return;
     }
     {
@@ -594,7 +610,8 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
         const int count = static_cast<int>(lista.numeros.size());
         q.setSql(requisitions::BaixaStatement(baixar, count));
         for (int i = 0; i < count; ++i)
-            q.paramByName(QStringLiteral("N%1").arg(i)).setAsInteger(lista.numeros[static_cast<std::size_t>(i)]);
+            q.paramByName(QStringLiteral("N%1").arg(i))
+                .setAsInteger(lista.numeros[static_cast<std::size_t>(i)]);
         // Before writing, the connection reads what the open list has not read yet: on a long list
         // that takes a while. Cancelled there or in the statement itself, nothing was changed.
         requisitions::LongQueryWatch watch(this, QStringLiteral("Gravando..."));
@@ -606,7 +623,8 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
         }
     }
     Edit_Solicitacao->clear();
-    informa(this, baixar ? QStringLiteral("Registro(s) baixado(s)!!") : QStringLiteral("Registro(s) cancelado(s)!!"));
+    informa(this, baixar ? QStringLiteral("Registro(s) baixado(s)!!")
+                         : QStringLiteral("Registro(s) cancelado(s)!!"));
 }
 
 void TF_Solicitacao_Compra2_Novo::B_NovoClick() {

@@ -34,9 +34,10 @@ constexpr std::array<RoutineInfo, 17> kRoutines = {{
 // whose meaning is Oracle's.
 // (CAST is not among them: SQLite's CAST to NUMBER or DATE turns any text into a number.)
 constexpr std::array<std::string_view, 28> kFunctions = {
-    "NVL",   "DECODE", "TRUNC", "ADD_MONTHS", "LAST_DAY", "TO_CHAR",  "UPPER",  "LOWER",      "TRIM", "LTRIM",
-    "RTRIM", "SUBSTR", "LENGTH", "COUNT",     "SUM",      "AVG",      "MIN",    "MAX",        "ABS",  "SIGN",
-    "ROUND", "COALESCE", "NULLIF", "REPLACE", "INSTR",    "ROW_NUMBER", "RANK", "DENSE_RANK"};
+    "NVL",      "DECODE", "TRUNC",   "ADD_MONTHS", "LAST_DAY",   "TO_CHAR", "UPPER",
+    "LOWER",    "TRIM",   "LTRIM",   "RTRIM",      "SUBSTR",     "LENGTH",  "COUNT",
+    "SUM",      "AVG",    "MIN",     "MAX",        "ABS",        "SIGN",    "ROUND",
+    "COALESCE", "NULLIF", "REPLACE", "INSTR",      "ROW_NUMBER", "RANK",    "DENSE_RANK"};
 
 constexpr std::array<std::string_view, 2> kSequences = {"DUDEV_MAT.SQ_SOLICITACAO_COMPRA",
                                                         "DUDEV_MAT.SQ_SOLICITACAO_COMPRA_ANEXOS"};

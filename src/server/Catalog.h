@@ -40,14 +40,14 @@ std::string sqliteName(std::string_view dottedName);
 namespace builtin {
 inline constexpr std::string_view Sysdate = "ORA_SYSDATE";
 inline constexpr std::string_view User = "ORA_USER";
-inline constexpr std::string_view Concat = "ORA_CONCAT";   // variadic: a || b || c
-inline constexpr std::string_view Nextval = "ORA_NEXTVAL"; // ORA_NEXTVAL('SCHEMA.SEQ')
+inline constexpr std::string_view Concat = "ORA_CONCAT";    // variadic: a || b || c
+inline constexpr std::string_view Nextval = "ORA_NEXTVAL";  // ORA_NEXTVAL('SCHEMA.SEQ')
 inline constexpr std::string_view Currval = "ORA_CURRVAL";
 // Oracle's implicit conversions and arithmetic, where the operands' types are not all numbers.
-inline constexpr std::string_view ToNumber = "ORA_NUMBER";   // text to number, or ORA-01722
-inline constexpr std::string_view Divisor = "ORA_DIVISOR";   // as ToNumber; zero raises ORA-01476
-inline constexpr std::string_view Add = "ORA_ADD";           // a + b on numbers and dates
-inline constexpr std::string_view Subtract = "ORA_SUBTRACT"; // a - b on numbers and dates
+inline constexpr std::string_view ToNumber = "ORA_NUMBER";    // text to number, or ORA-01722
+inline constexpr std::string_view Divisor = "ORA_DIVISOR";    // as ToNumber; zero raises ORA-01476
+inline constexpr std::string_view Add = "ORA_ADD";            // a + b on numbers and dates
+inline constexpr std::string_view Subtract = "ORA_SUBTRACT";  // a - b on numbers and dates
 }  // namespace builtin
 
 }  // namespace server

@@ -675,9 +675,8 @@ std::vector<Order> buildOrders(const Plan& plan, const std::vector<MaterialInfo>
     const std::int64_t start = plan.base - kRequisitionSpan;
     for (std::int64_t k = 0; k < plan.orders; ++k) {
         Order o;
-        o.date =
-            std::min(plan.base - 1,
-                     start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
+        o.date = std::min(plan.base - 1,
+                          start + (k * kRequisitionSpan) / plan.orders + 2 * kDay + r.below(3 * kDay));
         o.year = yearOf(o.date);
         o.number = k + 1;
         o.company = static_cast<int>(k % 3) + 1;

@@ -910,7 +910,8 @@ void fnArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (aDate) return resultShiftedDate(ctx, a.date, b.number());
         if (bDate) return resultShiftedDate(ctx, b.date, a.number());
     } else {
-        if (aDate && bDate) return resultNumber(ctx, static_cast<double>(secondsOf(a.date) - secondsOf(b.date)) / 86400.0);
+        if (aDate && bDate)
+            return resultNumber(ctx, static_cast<double>(secondsOf(a.date) - secondsOf(b.date)) / 86400.0);
         if (aDate) return resultShiftedDate(ctx, a.date, -b.number());
         if (bDate) return resultError(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
     }

@@ -16,7 +16,7 @@ namespace server {
 // transaction per number. The definitions (ENGINE_SEQUENCE in the main file) say how to rebuild a
 // lost companion file without reusing numbers: from the highest key already stored.
 class SequenceStore {
-public:
+  public:
     SequenceStore(sqlite3* mainDb, const std::string& mainFile, int busyTimeoutMs);
     ~SequenceStore();
     SequenceStore(const SequenceStore&) = delete;
@@ -30,7 +30,7 @@ public:
 
     static std::string companionPath(const std::string& mainFile);
 
-private:
+  private:
     sqlite3* mainDb_;
     sqlite3* seqDb_ = nullptr;
     std::map<std::string, std::int64_t> current_;

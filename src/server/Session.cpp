@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -203,7 +203,8 @@ std::string oracleReadingOf(int rc, const std::string& engine, std::string_view 
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return oracleMessage(54, "resource busy and acquire with NOWAIT specified or timeout expired", engine);
+            return oracleMessage(54, "resource busy and acquire with NOWAIT specified or timeout expired",
+                                 engine);
         case SQLITE_INTERRUPT:
             return oracleMessage(1013, "user requested cancel of current operation", engine);
         case SQLITE_MISMATCH:
@@ -213,9 +214,11 @@ std::string oracleReadingOf(int rc, const std::string& engine, std::string_view 
     }
     // A routine's failure reaches the statement as its text alone.
     if (startsWith(engine, "database is locked") || startsWith(engine, "database table is locked"))
-        return oracleMessage(54, "resource busy and acquire with NOWAIT specified or timeout expired", engine);
+        return oracleMessage(54, "resource busy and acquire with NOWAIT specified or timeout expired",
+                             engine);
     if (startsWith(engine, "no such table: "))
-        return oracleMessage(942, "table or view does not exist: " + nameAfter(engine, "no such table: "), engine);
+        return oracleMessage(942, "table or view does not exist: " + nameAfter(engine, "no such table: "),
+                             engine);
     for (std::string_view lead : {"no such column: ", "no such function: "})
         if (startsWith(engine, lead))
             return oracleMessage(904, "\"" + nameAfter(engine, lead) + "\": invalid identifier", engine);
@@ -235,7 +238,8 @@ std::string oracleReadingOf(int rc, const std::string& engine, std::string_view 
     int columns = 0;
     int values = 0;
     if (std::sscanf(engine.c_str(), "%d values for %d columns", &values, &columns) == 2 ||
-        std::sscanf(engine.c_str(), "table %*s has %d columns but %d values were supplied", &columns, &values) == 2)
+        std::sscanf(engine.c_str(), "table %*s has %d columns but %d values were supplied", &columns,
+                    &values) == 2)
         return values > columns ? oracleMessage(913, "too many values", engine)
                                 : oracleMessage(947, "not enough values", engine);
     return engine;
@@ -267,7 +271,8 @@ std::chrono::seconds clockOffsetFromEnvironment() {
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || seconds > kLimit ||
         seconds < -kLimit) {
-        const std::string shown = text.size() > 40 ? std::string(text.substr(0, 40)) + "..." : std::string(text);
+        const std::string shown =
+            text.size() > 40 ? std::string(text.substr(0, 40)) + "..." : std::string(text);
         throw DatabaseError(std::string(kClockOffsetVariable) + " inválido (\"" + shown +
                             "\"): informe o deslocamento do relógio do servidor em segundos inteiros, com "
                             "sinal, por exemplo -10801.");
@@ -643,9 +648,9 @@ ValueView Statement::columnView(int i) const {
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
             v.bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
-            v.type = v.bytes.empty()                                  ? ValueType::Null
+            v.type = v.bytes.empty()                               ? ValueType::Null
                      : mayHoldDate(i) && isStoredDateText(v.bytes) ? ValueType::Date
-                                                                      : ValueType::Text;
+                                                                   : ValueType::Text;
             break;
         }
         case SQLITE_BLOB: {
@@ -670,8 +675,7 @@ Value Statement::column(int i) const {
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
             std::string_view text(p, static_cast<std::size_t>(sqlite3_column_bytes(q, i)));
-            if (mayHoldDate(i) && isStoredDateText(text))
-                return Value::storedDate(std::string(text));
+            if (mayHoldDate(i) && isStoredDateText(text)) return Value::storedDate(std::string(text));
             return Value::text(std::string(text));
         }
         case SQLITE_BLOB: {

@@ -106,7 +106,7 @@ class Statement {
     Binds binds_;
     std::vector<std::string> columnNames_;
     std::vector<ValueType> declared_;  // per column: what its declaration says it holds
-    bool mayHoldDate(int i) const;  // dates are recognised in columns not declared otherwise
+    bool mayHoldDate(int i) const;     // dates are recognised in columns not declared otherwise
     bool hasRow_ = false;
     bool done_ = true;
     std::int64_t rowsChanged_ = 0;

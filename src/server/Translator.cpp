@@ -539,8 +539,7 @@ bool isColumnReference(const std::vector<Node>& list, std::size_t begin, std::si
     if (end == begin + 1 && isOp(list[begin], "*")) return true;
     if (!isName(list[begin]) || dialect::chainEnd(list, begin) != end) return false;
     const Node& last = list[end - 1];
-    if (end == begin + 1)
-        return !(isWord(last, "SYSDATE") || isWord(last, "USER") || isWord(last, "NULL"));
+    if (end == begin + 1) return !(isWord(last, "SYSDATE") || isWord(last, "USER") || isWord(last, "NULL"));
     if (isWord(last, "NEXTVAL") || isWord(last, "CURRVAL")) return false;
     std::string dotted;
     for (std::size_t k = begin; k < end; k += 2) dotted += (k > begin ? "." : "") + nameOf(list[k]);
@@ -570,7 +569,8 @@ std::vector<std::string> oracleItemNames(const std::vector<Node>& branch, std::s
 // (1 / 0 runs as 1 * 1.0 / ORA_DIVISOR(0)); such an item gets Oracle's name as an alias.
 void nameRewrittenItems(std::vector<Node>& branch, const std::vector<std::string>& names) {
     const dialect::Clauses clauses = dialect::findClauses(branch);
-    const std::vector<SelectItem> items = selectItems(branch, clauses.from == npos ? branch.size() : clauses.from);
+    const std::vector<SelectItem> items =
+        selectItems(branch, clauses.from == npos ? branch.size() : clauses.from);
     if (items.size() != names.size()) return;
     for (std::size_t i = items.size(); i-- > 0;) {
         const SelectItem& item = items[i];
@@ -597,8 +597,8 @@ void checkDistinctOrderBy(const std::vector<Node>& branch, std::size_t selectEnd
         if (isKeywordAt(branch, k, "ORDER") && isWord(branch[k + 1], "BY")) order = k;
     if (order == branch.size()) return;
 
-    std::set<std::string> texts;       // the selected expressions as Oracle names them
-    std::set<std::string> names;       // aliases and column names
+    std::set<std::string> texts;            // the selected expressions as Oracle names them
+    std::set<std::string> names;            // aliases and column names
     std::set<std::string> everyColumnOf{};  // qualifiers of T.*; "" for *
     for (const SelectItem& item : selectItems(branch, selectEnd)) {
         if (item.exprEnd == item.begin) continue;
@@ -649,8 +649,8 @@ void checkDistinctOrderBy(const std::vector<Node>& branch, std::size_t selectEnd
         if (x - k >= 2 && (isKeywordAt(branch, x - 1, "ASC") || isKeywordAt(branch, x - 1, "DESC"))) --x;
         const bool position = x == k + 1 && branch[k].kind == Tok::Number;
         if (!position && !readsSelected(branch, k, x))
-            throw DatabaseError("ORA-01791: not a SELECTed expression (ORDER BY " + columnText(branch, k, x) + ")",
-                                1791);
+            throw DatabaseError(
+                "ORA-01791: not a SELECTed expression (ORDER BY " + columnText(branch, k, x) + ")", 1791);
         k = e < branch.size() && isOp(branch[e], ",") ? e + 1 : e;
     }
 }
@@ -687,8 +687,8 @@ void processQueryList(std::vector<Node>& list, Context& ctx) {
         for (Node& n : prefix) out.push_back(std::move(n));
         start = k;
     }
-    const bool compound =
-        std::any_of(list.begin() + static_cast<std::ptrdiff_t>(start), list.end(), dialect::isCompoundOperator);
+    const bool compound = std::any_of(list.begin() + static_cast<std::ptrdiff_t>(start), list.end(),
+                                      dialect::isCompoundOperator);
     std::size_t k = start;
     while (k < list.size()) {
         std::size_t e = k;

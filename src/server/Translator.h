@@ -12,10 +12,10 @@ namespace server {
 // What one Oracle statement becomes on the embedded engine.
 struct Translation {
     enum class Kind {
-        Query,        // a SELECT (possibly WITH ...): one step that returns rows
-        Dml,          // INSERT, UPDATE, DELETE, COMMIT, ROLLBACK...: one step
-        Block,        // BEGIN ... END;  every step runs in order, atomically
-        SetRole,      // SET ROLE name [IDENTIFIED BY password]: no steps, checked by the session
+        Query,    // a SELECT (possibly WITH ...): one step that returns rows
+        Dml,      // INSERT, UPDATE, DELETE, COMMIT, ROLLBACK...: one step
+        Block,    // BEGIN ... END;  every step runs in order, atomically
+        SetRole,  // SET ROLE name [IDENTIFIED BY password]: no steps, checked by the session
     };
     Kind kind = Kind::Query;
     // SQLite statements to run, in order. Schema objects are already renamed (Catalog::sqliteName),
@@ -43,11 +43,11 @@ Translation translateStatement(std::string_view oracleSql);
 
 // A thread-safe cache of translations keyed by statement text.
 class TranslationCache {
-public:
+  public:
     std::shared_ptr<const Translation> get(std::string_view oracleSql);
     std::size_t size() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<const Translation>> entries_;
 };

@@ -21,12 +21,18 @@ std::string upper(std::string_view s) {
 
 const char* typeName(ValueType t) {
     switch (t) {
-        case ValueType::Null: return "null";
-        case ValueType::Integer: return "integer";
-        case ValueType::Real: return "number";
-        case ValueType::Text: return "text";
-        case ValueType::Blob: return "binary";
-        case ValueType::Date: return "date";
+        case ValueType::Null:
+            return "null";
+        case ValueType::Integer:
+            return "integer";
+        case ValueType::Real:
+            return "number";
+        case ValueType::Text:
+            return "text";
+        case ValueType::Blob:
+            return "binary";
+        case ValueType::Date:
+            return "date";
     }
     return "value";
 }
@@ -94,17 +100,22 @@ std::string formatNumber(double v) {
 
 Value Value::date(std::string_view text) {
     auto normalized = normalizeDateText(text);
-    if (!normalized) throw ConversionError("'" + std::string(text) + "' is not a valid date (YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)");
+    if (!normalized)
+        throw ConversionError("'" + std::string(text) +
+                              "' is not a valid date (YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)");
     return Value(Storage(DateTime{*normalized}));
 }
 
 std::int64_t Value::asInteger() const {
     switch (type()) {
-        case ValueType::Null: return 0;
-        case ValueType::Integer: return std::get<std::int64_t>(storage_);
+        case ValueType::Null:
+            return 0;
+        case ValueType::Integer:
+            return std::get<std::int64_t>(storage_);
         case ValueType::Real: {
             double d = std::get<double>(storage_);
-            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) throw ConversionError("number out of integer range");
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+                throw ConversionError("number out of integer range");
             return static_cast<std::int64_t>(std::llround(d));
         }
         case ValueType::Text: {
@@ -118,16 +129,20 @@ std::int64_t Value::asInteger() const {
                 throw ConversionError("'" + s + "' is not a valid integer");
             }
         }
-        default: break;
+        default:
+            break;
     }
     throw ConversionError(std::string("a ") + typeName(type()) + " value is not a valid integer");
 }
 
 double Value::asReal() const {
     switch (type()) {
-        case ValueType::Null: return 0.0;
-        case ValueType::Integer: return static_cast<double>(std::get<std::int64_t>(storage_));
-        case ValueType::Real: return std::get<double>(storage_);
+        case ValueType::Null:
+            return 0.0;
+        case ValueType::Integer:
+            return static_cast<double>(std::get<std::int64_t>(storage_));
+        case ValueType::Real:
+            return std::get<double>(storage_);
         case ValueType::Text: {
             std::string s = std::get<std::string>(storage_);
             std::size_t b = s.find_first_not_of(' ');
@@ -140,33 +155,41 @@ double Value::asReal() const {
             if (!s.empty() && res.ec == std::errc() && res.ptr == s.data() + s.size()) return out;
             throw ConversionError("'" + std::get<std::string>(storage_) + "' is not a valid number");
         }
-        default: break;
+        default:
+            break;
     }
     throw ConversionError(std::string("a ") + typeName(type()) + " value is not a valid number");
 }
 
 std::string Value::asText() const {
     switch (type()) {
-        case ValueType::Null: return {};
-        case ValueType::Integer: return std::to_string(std::get<std::int64_t>(storage_));
-        case ValueType::Real: return formatNumber(std::get<double>(storage_));
-        case ValueType::Text: return std::get<std::string>(storage_);
+        case ValueType::Null:
+            return {};
+        case ValueType::Integer:
+            return std::to_string(std::get<std::int64_t>(storage_));
+        case ValueType::Real:
+            return formatNumber(std::get<double>(storage_));
+        case ValueType::Text:
+            return std::get<std::string>(storage_);
         case ValueType::Blob: {
             const Blob& b = std::get<Blob>(storage_);
             return std::string(b.begin(), b.end());
         }
-        case ValueType::Date: return std::get<DateTime>(storage_).text;
+        case ValueType::Date:
+            return std::get<DateTime>(storage_).text;
     }
     return {};
 }
 
 const Blob& Value::asBlob() const {
-    if (type() != ValueType::Blob) throw ConversionError(std::string("a ") + typeName(type()) + " value is not binary");
+    if (type() != ValueType::Blob)
+        throw ConversionError(std::string("a ") + typeName(type()) + " value is not binary");
     return std::get<Blob>(storage_);
 }
 
 const DateTime& Value::asDate() const {
-    if (type() != ValueType::Date) throw ConversionError(std::string("a ") + typeName(type()) + " value is not a date");
+    if (type() != ValueType::Date)
+        throw ConversionError(std::string("a ") + typeName(type()) + " value is not a date");
     return std::get<DateTime>(storage_);
 }
 

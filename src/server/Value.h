@@ -28,7 +28,7 @@ enum class ValueType { Null, Integer, Real, Text, Blob, Date };
 
 // One value crossing the engine's boundary, in either direction.
 class Value {
-public:
+  public:
     Value() = default;
     static Value integer(std::int64_t v) { return Value(Storage(v)); }
     static Value real(double v) { return Value(Storage(v)); }
@@ -51,7 +51,7 @@ public:
 
     friend bool operator==(const Value&, const Value&) = default;
 
-private:
+  private:
     using Storage = std::variant<std::monostate, std::int64_t, double, std::string, Blob, DateTime>;
     explicit Value(Storage s) : storage_(std::move(s)) {}
     Storage storage_;
@@ -69,13 +69,13 @@ struct ValueView {
 
 // Named bind values; names are matched without regard to case and without the leading colon.
 class Binds {
-public:
+  public:
     Binds& set(std::string_view name, Value v);
     const Value* find(std::string_view name) const;
     bool empty() const { return values_.empty(); }
     const std::map<std::string, Value>& all() const { return values_; }
 
-private:
+  private:
     std::map<std::string, Value> values_;  // key: upper-case name
 };
 

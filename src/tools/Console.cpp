@@ -4,15 +4,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QVariant>
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
-
-#include <QDateTime>
-#include <QVariant>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -73,7 +72,8 @@ std::pair<std::string, Value> parseBind(const std::string& spec) {
         try {
             return {name, Value::date(value)};
         } catch (const server::ConversionError&) {
-            throw UsageError("bind " + name + ": '" + value + "' is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)");
+            throw UsageError("bind " + name + ": '" + value +
+                             "' is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM:SS)");
         }
     }
     if (type == "null") return {name, Value()};
@@ -83,7 +83,8 @@ std::pair<std::string, Value> parseBind(const std::string& spec) {
 std::string csvField(const Value& v) {
     std::string text;
     switch (v.type()) {
-        case server::ValueType::Null: return {};
+        case server::ValueType::Null:
+            return {};
         case server::ValueType::Blob: {
             static const char* hex = "0123456789ABCDEF";
             for (auto b : v.asBlob()) {
@@ -92,7 +93,8 @@ std::string csvField(const Value& v) {
             }
             return text;
         }
-        default: text = v.asText();
+        default:
+            text = v.asText();
     }
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -108,31 +110,40 @@ Value engineValue(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return Value();
     switch (v.typeId()) {
         case QMetaType::LongLong:
-        case QMetaType::Int: return Value::integer(v.toLongLong());
-        case QMetaType::Double: return Value::real(v.toDouble());
+        case QMetaType::Int:
+            return Value::integer(v.toLongLong());
+        case QMetaType::Double:
+            return Value::real(v.toDouble());
         case QMetaType::QDateTime:
-            return Value::storedDate(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+            return Value::storedDate(
+                v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             return Value::blob(server::Blob(b.begin(), b.end()));
         }
-        default: return Value::text(v.toString().toStdString());
+        default:
+            return Value::text(v.toString().toStdString());
     }
 }
 
 QVariant datasetValue(const Value& v) {
     switch (v.type()) {
-        case server::ValueType::Null: return {};
-        case server::ValueType::Integer: return QVariant(static_cast<qlonglong>(v.asInteger()));
-        case server::ValueType::Real: return QVariant(v.asReal());
+        case server::ValueType::Null:
+            return {};
+        case server::ValueType::Integer:
+            return QVariant(static_cast<qlonglong>(v.asInteger()));
+        case server::ValueType::Real:
+            return QVariant(v.asReal());
         case server::ValueType::Date:
             return QVariant(QDateTime::fromString(QString::fromStdString(v.asDate().text),
                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         case server::ValueType::Blob: {
             const server::Blob& b = v.asBlob();
-            return QVariant(QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())));
+            return QVariant(
+                QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())));
         }
-        case server::ValueType::Text: return QVariant(QString::fromStdString(v.asText()));
+        case server::ValueType::Text:
+            return QVariant(QString::fromStdString(v.asText()));
     }
     return {};
 }
@@ -140,7 +151,8 @@ QVariant datasetValue(const Value& v) {
 // Prints the open query from its current record on: a header, then at most `limit` rows (-1: all).
 void printQuery(db::Query& q, std::ostream& out, int limit = -1) {
     const int n = q.fieldCount();
-    for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(Value::text(q.field(i).fieldName().toStdString()));
+    for (int i = 0; i < n; ++i)
+        out << (i ? "," : "") << csvField(Value::text(q.field(i).fieldName().toStdString()));
     out << "\r\n";
     for (int row = 0; !q.eof() && (limit < 0 || row < limit); ++row, q.next()) {
         for (int i = 0; i < n; ++i) out << (i ? "," : "") << csvField(engineValue(q.field(i).value()));
@@ -162,7 +174,8 @@ std::vector<std::string> readScript(std::istream& in) {
     };
     while (std::getline(in, line)) {
         std::string trimmed = line;
-        while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t'))
+        while (!trimmed.empty() &&
+               (trimmed.back() == '\r' || trimmed.back() == ' ' || trimmed.back() == '\t'))
             trimmed.pop_back();
         if (trimmed == "/") {
             flush();
@@ -218,12 +231,18 @@ int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream
             return a[++i];
         };
         if (opt == "--day") dayGiven = true;
-        if (opt == "--requisitions") options.demo.requisitions = parseInteger(value(), opt);
-        else if (opt == "--movements") options.demo.movements = parseInteger(value(), opt);
-        else if (opt == "--seed") options.demo.seed = static_cast<std::uint64_t>(parseInteger(value(), opt));
-        else if (opt == "--day") options.demo.lastDay = value();
-        else if (opt == "--empty") options.empty = true;
-        else throw UsageError("unknown option " + opt);
+        if (opt == "--requisitions")
+            options.demo.requisitions = parseInteger(value(), opt);
+        else if (opt == "--movements")
+            options.demo.movements = parseInteger(value(), opt);
+        else if (opt == "--seed")
+            options.demo.seed = static_cast<std::uint64_t>(parseInteger(value(), opt));
+        else if (opt == "--day")
+            options.demo.lastDay = value();
+        else if (opt == "--empty")
+            options.empty = true;
+        else
+            throw UsageError("unknown option " + opt);
     }
     // A new demo is a living place: its dates run up to the day it is created.
     if (!dayGiven) options.demo.lastDay = QDate::currentDate().toString(Qt::ISODate).toStdString();
@@ -244,13 +263,17 @@ int cmdUser(const std::vector<std::string>& a, std::istream& in, std::ostream& o
     user.name = a[2];
     for (std::size_t i = 3; i < a.size(); ++i) {
         const std::string& opt = a[i];
-        if (opt == "--no-insert") user.noInsert = true;
-        else if (opt == "--no-update") user.noUpdate = true;
-        else if (opt == "--no-delete") user.noDelete = true;
+        if (opt == "--no-insert")
+            user.noInsert = true;
+        else if (opt == "--no-update")
+            user.noUpdate = true;
+        else if (opt == "--no-delete")
+            user.noDelete = true;
         else if (opt == "--company") {
             if (i + 1 >= a.size()) throw UsageError("--company needs a value");
             user.companies.push_back(parseInteger(a[++i], "--company"));
-        } else throw UsageError("unknown option " + opt);
+        } else
+            throw UsageError("unknown option " + opt);
     }
     user.password = readPassword(in, err);
     sqlite3* db = openRaw(a[1]);
@@ -277,23 +300,30 @@ int cmdSql(const std::vector<std::string>& a, std::istream& in, std::ostream& ou
             if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
             return a[++i];
         };
-        if (opt == "--user") options.user = value();
-        else if (opt == "--company") company = parseInteger(value(), opt);
+        if (opt == "--user")
+            options.user = value();
+        else if (opt == "--company")
+            company = parseInteger(value(), opt);
         else if (opt == "--bind") {
             auto [name, v] = parseBind(value());
             binds.set(name, v);
-        } else if (opt.rfind("--", 0) == 0) throw UsageError("unknown option " + opt);
-        else if (statement) throw UsageError("only one STATEMENT may be given; use standard input for more");
-        else statement = opt;
+        } else if (opt.rfind("--", 0) == 0)
+            throw UsageError("unknown option " + opt);
+        else if (statement)
+            throw UsageError("only one STATEMENT may be given; use standard input for more");
+        else
+            statement = opt;
     }
-    if (const char* password = std::getenv("SOLICITACAO_DB_PASSWORD")) options.password = std::string(password);
+    if (const char* password = std::getenv("SOLICITACAO_DB_PASSWORD"))
+        options.password = std::string(password);
     auto session = server::Session::open(a[1], options);
     if (company) session->state().company = *company;
     // Statements go through the module's own road: a query on the shared connection, which has
     // adopted this session as a host's session is adopted.
     db::Connection connection(QStringLiteral("Data_Base"));
     connection.adoptHandle(session->handle());
-    const std::vector<std::string> statements = statement ? std::vector<std::string>{*statement} : readScript(in);
+    const std::vector<std::string> statements =
+        statement ? std::vector<std::string>{*statement} : readScript(in);
     for (const auto& text : statements) {
         db::Query query(connection.alias());
         query.setSql(statementLines(text));
@@ -359,7 +389,8 @@ int cmdTranslate(const std::vector<std::string>& a, std::ostream& out) {
     if (a.size() != 2) throw UsageError("translate needs exactly one STATEMENT");
     const server::Translation t = server::translateStatement(a[1]);
     if (t.kind == server::Translation::Kind::SetRole) {
-        out << "-- SET ROLE " << t.roleName << (t.roleHasPassword ? " (identified by a password)" : "") << "\n";
+        out << "-- SET ROLE " << t.roleName << (t.roleHasPassword ? " (identified by a password)" : "")
+            << "\n";
         return 0;
     }
     for (const auto& step : t.steps) out << step << ";\n";

@@ -301,12 +301,14 @@ TEST_F(HostTest, AUserWithAPasswordOpensItModelesslyOrWithTheModulesOwnLogin) {
 TEST_F(HostTest, AServerClockFarFromTheLocalOneKeepsTheModalScreenClosed) {
     host.reset();
     const auto shifted = [](const char* seconds) {
-        return QMap<QString, QString>{{QStringLiteral("SOLICITACAO_SERVER_CLOCK_OFFSET"), QString::fromLatin1(seconds)}};
+        return QMap<QString, QString>{
+            {QStringLiteral("SOLICITACAO_SERVER_CLOCK_OFFSET"), QString::fromLatin1(seconds)}};
     };
     Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--screenshot"), picture("ahead.png")},
                       shifted("10801"));
     EXPECT_NE(run.status, 0);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("Data/hora do servidor é muito diferente do computador local.")))
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("Data/hora do servidor é muito diferente do computador local.")))
         << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(picture("ahead.png")));
 

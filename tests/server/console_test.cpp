@@ -1,10 +1,11 @@
+#include "Console.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
-#include "Console.h"
 #include "TempDir.h"
 #include "server/Schema.h"
 
@@ -24,7 +25,7 @@ ConsoleRun console(std::vector<std::string> args, const std::string& input = {})
 }
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         file = dir.file("c.db");
         ConsoleRun r = console({"create", file, "--empty"});
@@ -79,15 +80,17 @@ TEST_F(ConsoleTest, BindsApplyToTheStatementsThatNameThem) {
         "select razao_social from dudev_fis.empresa where codigo_empresa = :COD\n/\n"
         "select :quando q from dual\n/\n"
         "select count(*) c from dual\n/\n";
-    ConsoleRun r = console({"sql", file, "--bind", "cod=int:7", "--bind", "NOME=text:Sete", "--bind",
-                     "quando=date:2024-02-29"},
-                    script);
+    ConsoleRun r = console(
+        {"sql", file, "--bind", "cod=int:7", "--bind", "NOME=text:Sete", "--bind", "quando=date:2024-02-29"},
+        script);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "1 row(s)\nRAZAO_SOCIAL\r\nSete\r\nQ\r\n2024-02-29 00:00:00\r\nC\r\n1\r\n");
 
-    const std::pair<const char*, const char*> bad[] = {
-        {"cod=int:abc", "whole number"}, {"cod=float:1,5", "not a number"}, {"d=date:29/02/2024", "not a date"},
-        {"cod=bool:1", "unknown type"},  {"nocolon", "NAME=TYPE:VALUE"}};
+    const std::pair<const char*, const char*> bad[] = {{"cod=int:abc", "whole number"},
+                                                       {"cod=float:1,5", "not a number"},
+                                                       {"d=date:29/02/2024", "not a date"},
+                                                       {"cod=bool:1", "unknown type"},
+                                                       {"nocolon", "NAME=TYPE:VALUE"}};
     for (const auto& [spec, message] : bad) {
         ConsoleRun e = console({"sql", file, "--bind", spec, "select 1 from dual"});
         EXPECT_EQ(e.code, 2) << spec;
@@ -96,7 +99,8 @@ TEST_F(ConsoleTest, BindsApplyToTheStatementsThatNameThem) {
 }
 
 TEST_F(ConsoleTest, CompanyAndUserShapeTheSession) {
-    ConsoleRun r = console({"sql", file, "--company", "5", "select dudev.pkg_dudev.get_empresa e, user u from dual"});
+    ConsoleRun r =
+        console({"sql", file, "--company", "5", "select dudev.pkg_dudev.get_empresa e, user u from dual"});
     EXPECT_EQ(r.out, "E,U\r\n5,DUDEV\r\n") << r.err;
 
     ConsoleRun saved = console({"user", file, "compras", "--no-delete", "--company", "5"}, "pw-123\n");
@@ -106,8 +110,9 @@ TEST_F(ConsoleTest, CompanyAndUserShapeTheSession) {
     EXPECT_EQ(denied.code, 1);
     EXPECT_NE(denied.err.find("ORA-01017"), std::string::npos);
     setenv("SOLICITACAO_DB_PASSWORD", "pw-123", 1);
-    ConsoleRun allowed = console({"sql", file, "--user", "compras",
-                           "select user u, dudev.pkg_dudev.get_no_delete d, dudev.pkg_dudev.get_no_insert i from dual"});
+    ConsoleRun allowed = console(
+        {"sql", file, "--user", "compras",
+         "select user u, dudev.pkg_dudev.get_no_delete d, dudev.pkg_dudev.get_no_insert i from dual"});
     unsetenv("SOLICITACAO_DB_PASSWORD");
     EXPECT_EQ(allowed.out, "U,D,I\r\nCOMPRAS,1,0\r\n") << allowed.err;
 }

@@ -101,8 +101,9 @@ class OracleRulesTest : public ::testing::Test {
     std::string plan(const std::string& sql) {
         const std::string step = session_->prepare(sql)->translation().steps.at(0);
         sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(session_->raw(), ("EXPLAIN QUERY PLAN " + step).c_str(), -1, &stmt, nullptr),
-                  SQLITE_OK)
+        EXPECT_EQ(
+            sqlite3_prepare_v2(session_->raw(), ("EXPLAIN QUERY PLAN " + step).c_str(), -1, &stmt, nullptr),
+            SQLITE_OK)
             << step;
         std::string out;
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
@@ -127,14 +128,14 @@ TEST_F(OracleRulesTest, ADatePlusOrMinusDaysIsADateAndTheDifferenceOfDatesIsDays
     EXPECT_EQ(one(std::string("select previsao_entrega - data") + from), "22.604166666666668");
     EXPECT_EQ(one(std::string("select data + 0.5, data - 1, 2 + trunc(data)") + from),
               "2020-03-01 21:30:00|2020-02-29 09:30:00|2020-03-03 00:00:00");
-    EXPECT_EQ(one(std::string("select add_months(data, 1) - data, last_day(data) - data") + from),
-              "31|30");
+    EXPECT_EQ(one(std::string("select add_months(data, 1) - data, last_day(data) - data") + from), "31|30");
     EXPECT_EQ(one("select data_baixa - data from dudev_mat.solicitacao_compra where numero_solicitacao = 2"),
               "18.625");
     // A parameter bound as a date computes as one, and so does a number bound for the days.
     EXPECT_EQ(one("select :d + 15 from dual", bind("d", Value::date("2020-03-01"))), "2020-03-16 00:00:00");
     EXPECT_EQ(one("select trunc(data) - :d" + std::string(from), bind("d", Value::date("2020-02-01"))), "29");
-    EXPECT_EQ(one("select data - :n" + std::string(from), bind("n", Value::real(0.25))), "2020-03-01 03:30:00");
+    EXPECT_EQ(one("select data - :n" + std::string(from), bind("n", Value::real(0.25))),
+              "2020-03-01 03:30:00");
     // A date the text cannot type (a column of a subquery) is known by its value.
     EXPECT_EQ(one("select x.d + 1, x.q - 1 from (select data d, quantidade q" + std::string(from) + ") x"),
               "2020-03-02 09:30:00|9");
@@ -173,8 +174,9 @@ TEST_F(OracleRulesTest, DateArithmeticOracleRefusesFailsWithItsError) {
 }
 
 TEST_F(OracleRulesTest, TextMeetingANumberIsConvertedOrFailsAndChangesNothing) {
-    const std::string writeOff = "update dudev_mat.solicitacao_compra set data_baixa = sysdate "
-                                 "where numero_solicitacao in (:a, :b)";
+    const std::string writeOff =
+        "update dudev_mat.solicitacao_compra set data_baixa = sysdate "
+        "where numero_solicitacao in (:a, :b)";
     Binds bad;
     bad.set("a", Value::text("1")).set("b", Value::text("abc"));
     EXPECT_EQ(failure(writeOff, bad), "ORA-01722: invalid number");
@@ -192,8 +194,9 @@ TEST_F(OracleRulesTest, TextMeetingANumberIsConvertedOrFailsAndChangesNothing) {
               "ORA-01722: invalid number");
 
     // A text given to a number column is stored as the number, never as text.
-    const std::string insert = "insert into dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, "
-                               "quantidade) values ('2020', :n, :q)";
+    const std::string insert =
+        "insert into dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, "
+        "quantidade) values ('2020', :n, :q)";
     Binds typed;
     typed.set("n", Value::text("4")).set("q", Value::text("abc"));
     EXPECT_EQ(failure(insert, typed), "ORA-01722: invalid number");
@@ -205,9 +208,10 @@ TEST_F(OracleRulesTest, TextMeetingANumberIsConvertedOrFailsAndChangesNothing) {
 
     // Inside expressions the conversion happens as well.
     const char* matches[] = {
-        "nvl(codigo_empenho, 0) = '3101'",  "codigo_empenho + 0 = '3101'", "to_char(codigo_empenho) = 3101",
-        "'3101' = codigo_empenho",          "codigo_empenho in ('3101')",  "codigo_empenho between '3100' and 3101",
-        "quantidade * '2' = 20",            "codigo_empenho = :t",
+        "nvl(codigo_empenho, 0) = '3101'", "codigo_empenho + 0 = '3101'",
+        "to_char(codigo_empenho) = 3101",  "'3101' = codigo_empenho",
+        "codigo_empenho in ('3101')",      "codigo_empenho between '3100' and 3101",
+        "quantidade * '2' = 20",           "codigo_empenho = :t",
     };
     for (const char* condition : matches)
         EXPECT_EQ(rows(std::string("select numero_solicitacao from dudev_mat.solicitacao_compra where ") +
@@ -243,15 +247,17 @@ TEST_F(OracleRulesTest, ADivisionByZeroFailsEvenInsideABlock) {
                   "where numero_solicitacao = 1",
                   bind("z", Value())),
               "~|3.5|2.5");
-    EXPECT_EQ(failure("begin update dudev_mat.solicitacao_compra set quantidade = 1 where numero_solicitacao = 1; "
-                      "update dudev_mat.solicitacao_compra set quantidade = quantidade / 0; end;"),
-              "ORA-01476: divisor is equal to zero");
+    EXPECT_EQ(
+        failure("begin update dudev_mat.solicitacao_compra set quantidade = 1 where numero_solicitacao = 1; "
+                "update dudev_mat.solicitacao_compra set quantidade = quantidade / 0; end;"),
+        "ORA-01476: divisor is equal to zero");
     EXPECT_EQ(one("select quantidade from dudev_mat.solicitacao_compra where numero_solicitacao = 1"), "10");
 }
 
 TEST_F(OracleRulesTest, AnUnaliasedExpressionIsNamedAsOracleNamesIt) {
-    auto stmt = session_->prepare("select 1/0, nvl( codigo_empenho , 0 ), count(*), data - 1, numero_solicitacao, "
-                                  "quantidade q, 'a' || 'b', sysdate from dudev_mat.solicitacao_compra");
+    auto stmt = session_->prepare(
+        "select 1/0, nvl( codigo_empenho , 0 ), count(*), data - 1, numero_solicitacao, "
+        "quantidade q, 'a' || 'b', sysdate from dudev_mat.solicitacao_compra");
     std::vector<std::string> names;
     for (int i = 0; i < stmt->columnCount(); ++i) names.push_back(stmt->columnName(i));
     EXPECT_EQ(names, (std::vector<std::string>{"1/0", "NVL(CODIGO_EMPENHO,0)", "COUNT(*)", "DATA-1",

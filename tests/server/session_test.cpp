@@ -217,7 +217,8 @@ TEST_F(SessionTest, EngineErrorsReadAsTheOracleErrorsWithTheOracleNames) {
     const Case cases[] = {
         {"select * from dudev.nao_existe", "ORA-00942: table or view does not exist: DUDEV.NAO_EXISTE (",
          "(no such table: DUDEV__NAO_EXISTE)"},
-        {"BEGIN DELETE DUDEV_MAT.NAO_EXISTE; END;", "ORA-00942: table or view does not exist: DUDEV_MAT.NAO_EXISTE (",
+        {"BEGIN DELETE DUDEV_MAT.NAO_EXISTE; END;",
+         "ORA-00942: table or view does not exist: DUDEV_MAT.NAO_EXISTE (",
          "(no such table: DUDEV_MAT__NAO_EXISTE)"},
         {"select nao_existe from dudev_fis.empresa", "ORA-00904: \"NAO_EXISTE\": invalid identifier (",
          "(no such column: NAO_EXISTE)"},
@@ -240,8 +241,8 @@ TEST_F(SessionTest, EngineErrorsReadAsTheOracleErrorsWithTheOracleNames) {
          "ORA-00934: group function is not allowed here (", "(misuse of aggregate"},
         // Errors that are Oracle's already stay exactly as they are.
         {"select dudev_mat.sq_nao_existe.nextval from dual", "ORA-02289: sequence does not exist", ""},
-        {"insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'again')", "ORA-00001: ",
-         "(UNIQUE constraint failed: "},
+        {"insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'again')",
+         "ORA-00001: ", "(UNIQUE constraint failed: "},
     };
     for (const Case& c : cases) {
         const std::string error = errorOf([&] { session->execute(c.sql); });
@@ -294,8 +295,9 @@ TEST_F(SessionTest, BlocksThatWriteNoTableNeverWaitForAnotherWriter) {
     EXPECT_EQ(mine->state().company, 2);
     EXPECT_NO_THROW(mine->execute("BEGIN DUDEV.SET_NLS_PARAMETERS; END;"));
     EXPECT_TRUE(mine->state().nlsParametersSet);
-    EXPECT_NO_THROW(mine->execute("BEGIN DUDEV_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA; "
-                                  "DUDEV.PKG_DUDEV.SET_EMPRESA(1); END;"));
+    EXPECT_NO_THROW(
+        mine->execute("BEGIN DUDEV_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA; "
+                      "DUDEV.PKG_DUDEV.SET_EMPRESA(1); END;"));
     EXPECT_EQ(mine->state().company, 1);
     EXPECT_FALSE(mine->inTransaction());
 
@@ -324,9 +326,9 @@ TEST_F(SessionTest, TheServerClockIsShiftedByTheEnvironmentOrTheSetter) {
         std::optional<std::string> value;
         std::int64_t seconds;
     };
-    for (const Setting& s : {Setting{std::nullopt, 0}, Setting{std::string(""), 0},
-                             Setting{std::string("-10801"), -10801}, Setting{std::string("+3600"), 3600},
-                             Setting{std::string("86400"), 86400}}) {
+    for (const Setting& s :
+         {Setting{std::nullopt, 0}, Setting{std::string(""), 0}, Setting{std::string("-10801"), -10801},
+          Setting{std::string("+3600"), 3600}, Setting{std::string("86400"), 86400}}) {
         if (s.value)
             ::setenv(server::kClockOffsetVariable, s.value->c_str(), 1);
         else

@@ -283,7 +283,8 @@ TEST(TranslatorTokenizer, StringsCommentsAndQuotedNamesAreUntouched) {
     };
     const Case cases[] = {
         {"select 'a--b;c', 'x(+)', ':notabind', 'it''s', '/*no*/', 'a'||'b' from dual",
-         "SELECT 'a--b;c', 'x(+)', ':notabind', 'it''s', '/*no*/', ORA_CONCAT('a', 'b') \"'A'||'B'\" FROM DUAL"},
+         "SELECT 'a--b;c', 'x(+)', ':notabind', 'it''s', '/*no*/', ORA_CONCAT('a', 'b') \"'A'||'B'\" FROM "
+         "DUAL"},
         {"select /*+ index(t) */ x -- sysdate || user :b\nfrom t /* fim ; ) ( */",
          "SELECT /*+ index(t) */ X -- sysdate || user :b\nFROM T /* fim ; ) ( */"},
         {"select \"minúscula Col\", \"SYSDATE\", \"USER\" from t",
@@ -348,7 +349,8 @@ TEST(TranslatorExpressions, ConcatenationFollowsOraclePrecedence) {
          "SELECT ORA_CONCAT(ORA_SUBTRACT(ORA_NUMBER(ORA_CONCAT(A, B)), C), D) X FROM T"},
         {"select - a || 'x' x from t", "SELECT ORA_CONCAT(- A, 'x') X FROM T"},
         {"select t.a || nvl(x, y || z) || (b) || case when c = 1 then 'u' || d end x from t",
-         "SELECT ORA_CONCAT(T.A, NVL(X, ORA_CONCAT(Y, Z)), (B), CASE WHEN C = 1 THEN ORA_CONCAT('u', D) END) X "
+         "SELECT ORA_CONCAT(T.A, NVL(X, ORA_CONCAT(Y, Z)), (B), CASE WHEN C = 1 THEN ORA_CONCAT('u', D) END) "
+         "X "
          "FROM "
          "T"},
         {"select 1 from t where a || b = c || d and e like f || '%'",
@@ -535,7 +537,8 @@ TEST(TranslatorRefusals, SelectDistinctSortsOnlyByWhatItSelects) {
             << oracle;
     for (const char* oracle : {
              "select distinct m.codigo_material \"Código\", m.nome from dudev_mat.material m order by m.nome",
-             "select distinct m.codigo_material \"Código\" from dudev_mat.material m order by \"Código\" desc",
+             "select distinct m.codigo_material \"Código\" from dudev_mat.material m order by \"Código\" "
+             "desc",
              "select distinct nome n, codigo_material from dudev_mat.material order by n nulls first, 2",
              "select distinct nome from dudev_mat.material order by upper(nome)",
              "select distinct nvl(nome, 'x') from dudev_mat.material order by nvl(nome,'x')",
@@ -598,8 +601,9 @@ TEST(TranslatorStatements, DeleteWithoutFromAndAliasesOfChangedTables) {
                          "solicitacao_compra.numero_solicitacao = 1"),
               "UPDATE DUDEV_MAT__SOLICITACAO_COMPRA SET APROVADO = 'S' WHERE "
               "DUDEV_MAT__SOLICITACAO_COMPRA.NUMERO_SOLICITACAO = 1");
-    EXPECT_EQ(translated("insert into dudev_mat.x (a, b) select c, d || e from dudev_mat.y where f = 1"),
-              "INSERT INTO DUDEV_MAT__X (A, B) SELECT C, ORA_CONCAT(D, E) \"D||E\" FROM DUDEV_MAT__Y WHERE F = 1");
+    EXPECT_EQ(
+        translated("insert into dudev_mat.x (a, b) select c, d || e from dudev_mat.y where f = 1"),
+        "INSERT INTO DUDEV_MAT__X (A, B) SELECT C, ORA_CONCAT(D, E) \"D||E\" FROM DUDEV_MAT__Y WHERE F = 1");
 }
 
 TEST(TranslatorStatements, TransactionsAndKinds) {
@@ -651,7 +655,7 @@ TEST(TranslatorStatements, SetRoleKeepsThePasswordOutOfEveryMessage) {
         "SET ROLE r IDENTIFIED BY Zebra42x?",      "SET ROLE r IDENTIFIED BY Zebra42x /* open",
         "SET ROLE r IDENTIFIED BY (Zebra42x",      "SET ROLE r IDENTIFIED BY q'Zebra42x'",
         "SET ROLE r IDENTIFIED BY Zebra42x@db",    "SET ROLE Zebra42x, r",
-        "SET ROLE r IDENTIFIED BY \"Zebra\n42x\"",   "SET ROLE r IDENTIFIED BY \"Zebra42x\r\"",
+        "SET ROLE r IDENTIFIED BY \"Zebra\n42x\"", "SET ROLE r IDENTIFIED BY \"Zebra42x\r\"",
     };
     for (const char* sql : malformed) {
         try {

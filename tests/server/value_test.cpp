@@ -1,14 +1,22 @@
+#include "server/Value.h"
+
 #include <gtest/gtest.h>
 
 #include "server/Errors.h"
-#include "server/Value.h"
 
 using server::Value;
 
 TEST(FormatNumber, WholeNumbersWithoutDecimalsOthersWithoutExponent) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0"}, {5, "5"}, {-12, "-12"}, {2.5, "2.5"}, {0.1, "0.1"}, {-0.25, "-0.25"},
-        {1e-7, "0.0000001"}, {123456789012.0, "123456789012"}, {1e20, "100000000000000000000"},
+        {0, "0"},
+        {5, "5"},
+        {-12, "-12"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {-0.25, "-0.25"},
+        {1e-7, "0.0000001"},
+        {123456789012.0, "123456789012"},
+        {1e20, "100000000000000000000"},
         {0.1 + 0.2, "0.30000000000000004"},
     };
     for (const auto& [v, want] : cases) EXPECT_EQ(server::formatNumber(v), want) << v;

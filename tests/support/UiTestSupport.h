@@ -60,7 +60,8 @@ class UiTest : public dbtest::DatabaseTest {
         // A step left over means a call the test counted on never came: the checks inside a modal
         // step, for one, never ran.
         EXPECT_TRUE(script.unusedSteps().isEmpty())
-            << "scripted steps left unused:\n" << script.unusedSteps().join(QLatin1Char('\n')).toStdString();
+            << "scripted steps left unused:\n"
+            << script.unusedSteps().join(QLatin1Char('\n')).toStdString();
         ui::setInteraction(nullptr);
         DatabaseTest::TearDown();
     }

@@ -18,7 +18,7 @@ class Query;
 // regard to case). It either adopts a session handle the host opened (and never closes it), or
 // opens a session of its own from its parameters and then runs its after-connect handler.
 class Connection {
-public:
+  public:
     explicit Connection(QString alias);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -70,7 +70,7 @@ public:
     // connection inserts meanwhile. startTransaction() and the datasets' own writes call it.
     void finishCursors();
 
-private:
+  private:
     QString alias_;
     QStringList params_;
     server::Session* session_ = nullptr;

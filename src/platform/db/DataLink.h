@@ -8,7 +8,7 @@ class Query;
 // What a query tells the controls that show it. Data-aware controls (through their data source)
 // implement it and register with the query.
 class DataLink {
-public:
+  public:
     virtual ~DataLink() = default;
     // A field's value changed (field given), or the whole current record did (field null).
     virtual void recordChanged(Field* field) = 0;

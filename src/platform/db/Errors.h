@@ -13,7 +13,7 @@ using ConversionError = server::ConversionError;
 // The silent abandon: an operation stops without any further message (the one who threw has
 // already told the user why). The exception guard of the windows swallows it.
 class Abort : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 

@@ -15,7 +15,7 @@ enum class FieldType { Unknown, Integer, Float, String, DateTime, Blob };
 // null = invalid QVariant; numbers qlonglong or double; text QString; dates QDateTime; binary
 // QByteArray. Fields live from open to close of their query.
 class Field {
-public:
+  public:
     Field(Query& query, int index, QString name, FieldType type);
 
     const QString& fieldName() const { return name_; }
@@ -47,7 +47,7 @@ public:
     void setAsBytes(const QByteArray& v);
     void clear();
 
-private:
+  private:
     friend class Query;  // settles the type once the first value of the column is seen
     Query& query_;
     int index_;

@@ -13,7 +13,7 @@ namespace db {
 // A named statement parameter with a data type and a value. A parameter whose type was never set
 // (Unknown) has no value: running the statement raises "No value for parameter 'NAME'".
 class Param {
-public:
+  public:
     explicit Param(QString name) : name_(std::move(name)) {}
     const QString& name() const { return name_; }
     FieldType dataType() const { return type_; }
@@ -33,7 +33,7 @@ public:
     QString asString() const;
     double asFloat() const;
 
-private:
+  private:
     QString name_;
     FieldType type_ = FieldType::Unknown;
     QVariant value_;
@@ -42,7 +42,7 @@ private:
 // The parameters of a statement: one entry per distinct name (matched without regard to case), in
 // order of first appearance. A name used several times in a statement takes one value.
 class Params {
-public:
+  public:
     int count() const { return static_cast<int>(items_.size()); }
     Param& operator[](int i) { return items_.at(static_cast<std::size_t>(i)); }
     const Param& operator[](int i) const { return items_.at(static_cast<std::size_t>(i)); }
@@ -54,7 +54,7 @@ public:
     // Keeps the values (and types) of the parameters of `old` whose names are still here.
     void assignValues(const Params& old);
 
-private:
+  private:
     std::vector<Param> items_;
 };
 

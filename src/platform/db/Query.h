@@ -23,7 +23,7 @@ enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 // record with navigation, edit/insert/post/cancel/delete with events, and cached updates written
 // through an UpdateSql. Rows come from the open cursor only as navigation needs them.
 class Query {
-public:
+  public:
     // The query runs on the connection registered under `databaseName` ("Data_Base"); the alias is
     // resolved when the query opens.
     explicit Query(QString databaseName = QStringLiteral("Data_Base"));
@@ -45,7 +45,7 @@ public:
     Param& paramByName(const QString& name) { return params_.paramByName(name); }
 
     // --- open, close, run
-    void open();     // the statement must return rows
+    void open();  // the statement must return rows
     void close();
     bool active() const { return state_ != DataSetState::Inactive; }
     void setActive(bool a) { a ? open() : close(); }
@@ -56,14 +56,14 @@ public:
     void first();
     void next();
     void prior();
-    void last();             // fetches every row
+    void last();               // fetches every row
     int moveBy(int distance);  // returns the distance actually moved
     void setRecNo(int recNo);
     int recNo() const;
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     bool isEmpty() const;
-    int recordCount();       // fetches every row
+    int recordCount();         // fetches every row
     int fetchedCount() const;  // rows read from the cursor so far (visible ones)
     bool allFetched() const;
     // The cursor still has rows to read and runs on the session's writer connection (it was opened
@@ -78,7 +78,7 @@ public:
     // --- fields of the current record
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     Field& field(int i) const;
-    Field* findField(const QString& name) const;  // without regard to case
+    Field* findField(const QString& name) const;    // without regard to case
     Field& fieldByName(const QString& name) const;  // DatabaseError "Campo 'X' não encontrado."
     // A value of any visible row without moving the current record (for grids).
     QVariant valueAt(int row, int column) const;
@@ -125,7 +125,7 @@ public:
     bool currentModified(int column) const;
     void setCurrentValue(int column, const QVariant& v);
 
-private:
+  private:
     friend class Connection;
     // Releases the statement and the rows without events: the connection is going away.
     void closeQuietly() noexcept;

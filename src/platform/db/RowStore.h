@@ -14,7 +14,7 @@
 namespace server {
 class Value;
 struct ValueView;
-}
+}  // namespace server
 
 namespace db::detail {
 

@@ -30,7 +30,8 @@ Element& Band::addLabel(const QString& text, double left, double top, double wid
     return add(std::move(e));
 }
 
-Element& Band::addDataField(const QString& field, double left, double top, double width, double elementHeight) {
+Element& Band::addDataField(const QString& field, double left, double top, double width,
+                            double elementHeight) {
     Element e = make(ElementKind::DataField, left, top, width, elementHeight);
     e.field = field;
     return add(std::move(e));

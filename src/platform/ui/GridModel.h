@@ -97,7 +97,7 @@ class GridModel : public QAbstractTableModel {
     int chunk_ = 256;
     int nextChunk_ = 256;
     int pageRows_ = 0;
-    bool pageRead_ = false;  // the first fetchMore since the query opened has run
+    bool pageRead_ = false;   // the first fetchMore since the query opened has run
     bool resetting_ = false;  // the reset is still being announced: no rows may come inside it
     bool readOnly_ = true;
 };

@@ -47,7 +47,8 @@ void append(std::vector<Node>& to, std::vector<Node>&& nodes) {
 // fn(args...), the call taking the place (and the leading trivia) of the first argument.
 std::vector<Node> makeCall(std::string_view fn, std::vector<std::vector<Node>> args) {
     std::string lead;
-    if (!args.empty() && !args.front().empty()) lead = std::exchange(args.front().front().lead, std::string());
+    if (!args.empty() && !args.front().empty())
+        lead = std::exchange(args.front().front().lead, std::string());
     Node group;
     group.kind = Tok::Group;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -175,9 +176,9 @@ ExprType combine(bool add, ExprType a, ExprType b) {
 }
 
 [[noreturn]] void inconsistent(std::string_view expected, std::string_view got) {
-    throw DatabaseError("ORA-00932: inconsistent datatypes: expected " + std::string(expected) + " got " +
-                            std::string(got),
-                        932);
+    throw DatabaseError(
+        "ORA-00932: inconsistent datatypes: expected " + std::string(expected) + " got " + std::string(got),
+        932);
 }
 
 // Oracle refuses these whatever the values.
@@ -222,8 +223,9 @@ class Typer {
         if (p != end) return ExprType::Number;  // a product or quotient
         const ExprType t = primary(list, k, p);
         if (!negated) return t;
-        return t == ExprType::Null ? t : t == ExprType::Unknown || t == ExprType::Date ? ExprType::Unknown
-                                                                                        : ExprType::Number;
+        return t == ExprType::Null                             ? t
+               : t == ExprType::Unknown || t == ExprType::Date ? ExprType::Unknown
+                                                               : ExprType::Number;
     }
 
     ExprType primary(const std::vector<Node>& list, std::size_t begin, std::size_t end) const {
@@ -246,7 +248,8 @@ class Typer {
                 const std::size_t c = chainEnd(list, begin);
                 if (c < end && list[c].kind == Tok::Group) {
                     std::string name;
-                    for (std::size_t k = begin; k < c; k += 2) name += (k > begin ? "." : "") + nameOf(list[k]);
+                    for (std::size_t k = begin; k < c; k += 2)
+                        name += (k > begin ? "." : "") + nameOf(list[k]);
                     return call(name, list[c]);
                 }
                 return column(list, begin, c);
@@ -327,7 +330,8 @@ class Typer {
             if (items.size() >= 4 && items.size() % 2 == 0) results.push_back(items.size() - 1);
             return firstKnown(results);
         }
-        if (name == builtin::Add || name == builtin::Subtract) return combine(name == builtin::Add, arg(0), arg(1));
+        if (name == builtin::Add || name == builtin::Subtract)
+            return combine(name == builtin::Add, arg(0), arg(1));
         return ExprType::Unknown;  // the server's routines: their values tell
     }
 
@@ -360,7 +364,8 @@ std::vector<Node> toNumber(std::vector<Node> nodes) {
 }
 
 void replaceRange(std::vector<Node>& list, std::size_t begin, std::size_t end, std::vector<Node> with) {
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(begin), list.begin() + static_cast<std::ptrdiff_t>(end));
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(begin),
+               list.begin() + static_cast<std::ptrdiff_t>(end));
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(begin), std::make_move_iterator(with.begin()),
                 std::make_move_iterator(with.end()));
 }
@@ -618,8 +623,8 @@ void applyOracleTyping(std::vector<Node>& list, const std::vector<const Scope*>&
     Rewriter(scopes).run(list);
 }
 
-void convertInsertedValues(const FromItem& target, const std::vector<Node>& columns, std::vector<Node>& values,
-                           const std::vector<const Scope*>& scopes) {
+void convertInsertedValues(const FromItem& target, const std::vector<Node>& columns,
+                           std::vector<Node>& values, const std::vector<const Scope*>& scopes) {
     if (target.dotted.empty()) return;
     const std::string table = sqliteName(target.dotted);
     const std::vector<Range> names = commaItems(columns);
@@ -633,7 +638,8 @@ void convertInsertedValues(const FromItem& target, const std::vector<Node>& colu
             continue;
         const auto [begin, end] = items[i];
         const ExprType t = typer.range(values, begin, end);
-        if (t == ExprType::Text || t == ExprType::Bind) replaceRange(values, begin, end, toNumber(take(values, begin, end)));
+        if (t == ExprType::Text || t == ExprType::Bind)
+            replaceRange(values, begin, end, toNumber(take(values, begin, end)));
     }
 }
 

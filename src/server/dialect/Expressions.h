@@ -42,7 +42,7 @@ void applyOracleTyping(std::vector<Node>& list, const std::vector<const Scope*>&
 // INSERT INTO target (columns) VALUES (values), both lists translated: a text or bind given to a
 // number column is converted as Oracle converts it (or fails with ORA-01722) instead of being
 // stored as text.
-void convertInsertedValues(const FromItem& target, const std::vector<Node>& columns, std::vector<Node>& values,
-                           const std::vector<const Scope*>& scopes);
+void convertInsertedValues(const FromItem& target, const std::vector<Node>& columns,
+                           std::vector<Node>& values, const std::vector<const Scope*>& scopes);
 
 }  // namespace server::dialect

@@ -63,7 +63,8 @@ TEST(RowStore, EveryKindOfValueReadsBackAsWrittenFromEachSource) {
     const std::string blobText(bytes.begin(), bytes.end());
     RowEncoder fromViews;
     fromViews.add(server::ValueView{});
-    for (std::int64_t i : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{127}, std::int64_t{128}, big, small})
+    for (std::int64_t i :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{127}, std::int64_t{128}, big, small})
         fromViews.add(server::ValueView{server::ValueType::Integer, i, 0, {}});
     fromViews.add(server::ValueView{server::ValueType::Real, 0, -2.75, {}});
     fromViews.add(server::ValueView{server::ValueType::Real, 0, 1e300, {}});
@@ -77,7 +78,8 @@ TEST(RowStore, EveryKindOfValueReadsBackAsWrittenFromEachSource) {
     const QByteArray blob("\x42\x4D\x00\xFF", 4);
     RowEncoder fromVariants;
     fromVariants.add(QVariant());
-    for (std::int64_t i : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{127}, std::int64_t{128}, big, small})
+    for (std::int64_t i :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{127}, std::int64_t{128}, big, small})
         fromVariants.add(QVariant(static_cast<qlonglong>(i)));
     fromVariants.add(QVariant(-2.75));
     fromVariants.add(QVariant(1e300));
@@ -112,7 +114,8 @@ TEST(RowStore, EveryKindOfValueReadsBackAsWrittenFromEachSource) {
         const std::vector<QVariant> row = decodeRow(encoder->data(), count);
         for (int i = 0; i < count; ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(row[static_cast<std::size_t>(i)].typeId(), expected[static_cast<std::size_t>(i)].typeId());
+            EXPECT_EQ(row[static_cast<std::size_t>(i)].typeId(),
+                      expected[static_cast<std::size_t>(i)].typeId());
             EXPECT_EQ(row[static_cast<std::size_t>(i)], expected[static_cast<std::size_t>(i)]);
             EXPECT_EQ(isNullAt(seekValue(encoder->data(), i)), i == 0);
         }
@@ -120,19 +123,22 @@ TEST(RowStore, EveryKindOfValueReadsBackAsWrittenFromEachSource) {
         EXPECT_EQ(seekValue(encoder->data(), count), encoder->data() + encoder->size());
     }
     // The three sources agree byte for byte.
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fromValues.data()), static_cast<qsizetype>(fromValues.size())),
-              QByteArray(reinterpret_cast<const char*>(fromViews.data()), static_cast<qsizetype>(fromViews.size())));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fromValues.data()), static_cast<qsizetype>(fromValues.size())),
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fromValues.data()),
+                         static_cast<qsizetype>(fromValues.size())),
+              QByteArray(reinterpret_cast<const char*>(fromViews.data()),
+                         static_cast<qsizetype>(fromViews.size())));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fromValues.data()),
+                         static_cast<qsizetype>(fromValues.size())),
               QByteArray(reinterpret_cast<const char*>(fromVariants.data()),
                          static_cast<qsizetype>(fromVariants.size())));
 }
 
 TEST(RowStore, NullsTakeTheirPlaceAndDatesOutsideTheStoredRangeAreNull) {
     RowEncoder encoder;
-    encoder.add(QVariant());                             // invalid
+    encoder.add(QVariant());                               // invalid
     encoder.add(QVariant(QMetaType(QMetaType::QString)));  // a null of a type
-    encoder.add(QVariant(QDateTime()));                  // an invalid date
-    encoder.add(QVariant(at(10000, 1, 1)));              // beyond the stored form's four digits
+    encoder.add(QVariant(QDateTime()));                    // an invalid date
+    encoder.add(QVariant(at(10000, 1, 1)));                // beyond the stored form's four digits
     encoder.add(QVariant(qlonglong{7}));
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -193,7 +199,8 @@ TEST(RowStore, StoredRowsStayIntactWhileLaterRowsAndReplacementsAreStored) {
     for (int i = 0; i < 30000; ++i) {
         const std::vector<QVariant> row = decodeRow(rows[static_cast<std::size_t>(i)], 2);
         ASSERT_EQ(row[0], QVariant(qlonglong{i}));
-        ASSERT_EQ(row[1], QVariant(i == 10 ? QStringLiteral("REQ 10 ALTERADA") : QStringLiteral("REQ %1").arg(i)));
+        ASSERT_EQ(row[1],
+                  QVariant(i == 10 ? QStringLiteral("REQ 10 ALTERADA") : QStringLiteral("REQ %1").arg(i)));
     }
     EXPECT_EQ(decodeValue(seekValue(huge, 1)), QVariant(large));
     EXPECT_EQ(decodeValue(seekValue(after, 1)), QVariant(QStringLiteral("REQ 30000")));

@@ -27,8 +27,8 @@ class GridTest : public uitest::UiTest {
     }
     void TearDown() override {
         qInstallMessageHandler(previousHandler);
-        EXPECT_TRUE(modelFaults().isEmpty())
-            << "the model tester found:\n" << modelFaults().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(modelFaults().isEmpty()) << "the model tester found:\n"
+                                             << modelFaults().join(QLatin1Char('\n')).toStdString();
         UiTest::TearDown();
     }
 

@@ -3,6 +3,8 @@
 // printing; gathering the write-off list with Ctrl+A; writing off and cancelling with every message
 // and what the database holds afterwards; and the colour legend.
 
+#include <sqlite3.h>
+
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +22,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "UiTestSupport.h"
 #include "framework/TF_FiltroGlobal.h"
@@ -46,7 +46,8 @@ class ListWindowTest : public uitest::UiTest {
     }
 
     void setWriteOff(bool on) {
-        host->execute(std::string("UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = ") + (on ? "1" : "0"));
+        host->execute(std::string("UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = ") +
+                      (on ? "1" : "0"));
     }
 
     void show() {
@@ -98,7 +99,8 @@ class ListWindowTest : public uitest::UiTest {
     std::map<qint64, std::string> writtenOff() {
         std::map<qint64, std::string> out;
         auto stmt = host->prepare(
-            "SELECT NUMERO_SOLICITACAO, USUARIO_BAIXA FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE DATA_BAIXA IS NOT NULL");
+            "SELECT NUMERO_SOLICITACAO, USUARIO_BAIXA FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE DATA_BAIXA IS "
+            "NOT NULL");
         stmt->execute();
         while (stmt->next()) out[stmt->column(0).asInteger()] = stmt->column(1).asText();
         return out;
@@ -114,7 +116,8 @@ void addWaitingInProcess(server::Session& host) {
     const char* sql =
         "INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, "
         "ANO_PROCESSO, NUMERO_PROCESSO, DATA, QUANTIDADE, APROVADO, TIPO, FORMA, CODIGO_EMPRESA, "
-        "DATA_APROVACAO, CODIGO_ALMOXARIFADO) VALUES (2020, 11, 10, 2020, 9, '2020-03-12 00:00:00', 1, 'P', 1, "
+        "DATA_APROVACAO, CODIGO_ALMOXARIFADO) VALUES (2020, 11, 10, 2020, 9, '2020-03-12 00:00:00', 1, 'P', "
+        "1, "
         "1, 1, '2020-03-12 00:00:00', 1)";
     ASSERT_EQ(sqlite3_exec(host.raw(), sql, nullptr, nullptr, &error), SQLITE_OK) << error;
 }
@@ -130,7 +133,14 @@ TEST_F(ListWindowTest, SituationsAndRowColoursWithAndWithoutWriteOff) {
         // 10 is not approved but written off; 6 is written off yet approved, and green.
         {false,
          {1, 2, 4, 6, 9, 11},
-         {{1, kPurple}, {2, kGreen}, {3, kRed}, {4, kBlue}, {5, kBlack}, {6, kGreen}, {9, kPurple}, {11, kBlue}}},
+         {{1, kPurple},
+          {2, kGreen},
+          {3, kRed},
+          {4, kBlue},
+          {5, kBlack},
+          {6, kGreen},
+          {9, kPurple},
+          {11, kBlue}}},
         // With write-off every requisition has a situation; the written-off ones are grey.
         {true,
          {1, 2, 4, 7, 8, 9, 11},
@@ -152,9 +162,9 @@ TEST_F(ListWindowTest, SituationsAndRowColoursWithAndWithoutWriteOff) {
         setWriteOff(c.writeOff);
         show();
         EXPECT_EQ(lista->Panel1->height(), c.writeOff ? 100 : 60);
-        for (QWidget* w : std::initializer_list<QWidget*>{lista->CheckBox6, lista->Combo_Tipo, lista->Edit_Solicitacao,
-                                                           lista->Label_Tipo, lista->Label_Solicitacao,
-                                                           lista->b_baixar, lista->b_LimparSolicitacoes})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 lista->CheckBox6, lista->Combo_Tipo, lista->Edit_Solicitacao, lista->Label_Tipo,
+                 lista->Label_Solicitacao, lista->b_baixar, lista->b_LimparSolicitacoes})
             EXPECT_EQ(w->isVisible(), c.writeOff) << w->objectName().toStdString();
         EXPECT_EQ(lista->Divisor_LimparSolicitacoes->isVisible(), c.writeOff);
         EXPECT_EQ(lista->Combo_Tipo->currentText(), "Baixar");
@@ -346,7 +356,8 @@ TEST_F(ListWindowTest, WriteOffAndItsCancellationWithEveryMessage) {
     EXPECT_EQ(click(1, "Baixar", QStringLiteral("2, 3")),
               (QStringList{perguntaBaixa, QStringLiteral("Registro(s) baixado(s)!!")}));
     EXPECT_EQ(script.messages()[0].icon, ui::MessageIcon::Question);
-    EXPECT_EQ(writtenOff(), (std::map<qint64, std::string>{{2, "DUDEV"}, {3, "DUDEV"}, {6, "COMPRADOR"}, {10, "GERENTE"}}));
+    EXPECT_EQ(writtenOff(),
+              (std::map<qint64, std::string>{{2, "DUDEV"}, {3, "DUDEV"}, {6, "COMPRADOR"}, {10, "GERENTE"}}));
     EXPECT_TRUE(lista->Edit_Solicitacao->text().isEmpty());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = 2 "
                      "AND DATA_BAIXA >= TRUNC(SYSDATE)")
@@ -415,7 +426,8 @@ TEST_F(ListWindowTest, AListItemThatIsNoWholeNumberRefusesTheWholeWriteOff) {
         EXPECT_TRUE(script.messages()[0].text.contains(QString::fromUtf8(c.named)))
             << script.messages()[0].text.toStdString();
         EXPECT_TRUE(script.messages()[0].text.startsWith(QStringLiteral("Solicitação inválida na lista")));
-        EXPECT_EQ(lista->Edit_Solicitacao->text(), QString::fromUtf8(c.list)) << "the list stays for correction";
+        EXPECT_EQ(lista->Edit_Solicitacao->text(), QString::fromUtf8(c.list))
+            << "the list stays for correction";
     }
     EXPECT_EQ(writtenOff(), before);
 
@@ -441,8 +453,11 @@ TEST(WriteOffStatement, NumbersAreParametersInListsOracleAccepts) {
     EXPECT_TRUE(text.contains(QStringLiteral(":N999)")));
     EXPECT_TRUE(text.contains(QStringLiteral("IN (:N1000,")));
     EXPECT_TRUE(text.contains(QStringLiteral(":N2499)")));
-    EXPECT_TRUE(requisitions::BaixaStatement(false, 1).join(QLatin1Char(' ')).simplified().contains(
-        QStringLiteral("SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL WHERE NUMERO_SOLICITACAO IN (:N0)")));
+    EXPECT_TRUE(requisitions::BaixaStatement(false, 1)
+                    .join(QLatin1Char(' '))
+                    .simplified()
+                    .contains(QStringLiteral(
+                        "SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL WHERE NUMERO_SOLICITACAO IN (:N0)")));
 }
 
 TEST_F(ListWindowTest, LegendShowsTheSixColoursOfTheList) {
@@ -468,12 +483,16 @@ TEST_F(ListWindowTest, LegendShowsTheSixColoursOfTheList) {
         return 0;
     });
     lista->b_legenda->click();
-    EXPECT_EQ(script.modalWindows(), std::vector<QString>{QStringLiteral("F_Solicitacao_Compra2_Novo_Legenda")});
+    EXPECT_EQ(script.modalWindows(),
+              std::vector<QString>{QStringLiteral("F_Solicitacao_Compra2_Novo_Legenda")});
     EXPECT_EQ(title, "Legenda");
     const std::vector<std::pair<QColor, QString>> expected{
-        {kPurple, QStringLiteral("Aguardando Aprovação")}, {kGreen, QStringLiteral("Aprovadas")},
-        {kRed, QStringLiteral("Não Aprovadas")},           {kBlue, QStringLiteral("Em Compra")},
-        {kBlack, QStringLiteral("Compradas")},             {QColor(192, 192, 192), QStringLiteral("Baixadas")}};
+        {kPurple, QStringLiteral("Aguardando Aprovação")},
+        {kGreen, QStringLiteral("Aprovadas")},
+        {kRed, QStringLiteral("Não Aprovadas")},
+        {kBlue, QStringLiteral("Em Compra")},
+        {kBlack, QStringLiteral("Compradas")},
+        {QColor(192, 192, 192), QStringLiteral("Baixadas")}};
     EXPECT_EQ(squares, expected);
 }
 
