@@ -15,7 +15,12 @@ namespace server {
 // translator types expressions with it (Oracle's date arithmetic and implicit number conversion
 // depend on the operands' types). Absent when the table or view is not the schema's or has no
 // such column; Unknown for a view column computed by an expression. Names as stored in SQLite.
+// GCC takes the scoped enumerator Blob for a second declaration of server::Blob (-Wshadow); the two
+// never meet in a lookup.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class ColumnType { Absent, Unknown, Number, Text, Date, Blob };
+#pragma GCC diagnostic pop
 ColumnType schemaColumnType(std::string_view sqliteTable, std::string_view column);
 bool isSchemaTable(std::string_view sqliteTable);
 
