@@ -26,6 +26,7 @@
 #include "fixture.h"
 #include "server/Schema.h"
 #include "server/Session.h"
+#include "server/Users.h"
 #include "solicitacao/solicitacao.h"
 
 namespace {
