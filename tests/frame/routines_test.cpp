@@ -193,8 +193,6 @@ TEST_F(Routines, BuscaDescricao) {
          CondicaoExtra{"CODIGO_EMPRESA", 1.0}, 1.0, QStringLiteral("ALMOX CENTRAL")},
         {"extra condition not met", "DUDEV_MAT.V_ALMOXARIFADO", "NOME", "CODIGO_ALMOXARIFADO",
          CondicaoExtra{"CODIGO_EMPRESA", 2.0}, 1.0, QVariant()},
-        {"extra value is only a value", "DUDEV_MAT.V_ALMOXARIFADO", "NOME", "CODIGO_ALMOXARIFADO",
-         CondicaoExtra{"CODIGO_EMPRESA", QStringLiteral("1) OR (1=1")}, 1.0, QVariant()},
         {"a number column",
          "DUDEV_MAT.V_ALMOXARIFADO",
          "CODIGO_OBJETO_CUSTO",
@@ -211,6 +209,15 @@ TEST_F(Routines, BuscaDescricao) {
         } else {
             EXPECT_EQ(v.toString(), c.expected.toString());
         }
+    }
+    // The extra value is only a value: text that reads as SQL meets a number column as Oracle
+    // meets it, as a number it is not, and finds nothing.
+    try {
+        const QVariant v = BuscaDescricao("DUDEV_MAT.V_ALMOXARIFADO", "NOME", "CODIGO_ALMOXARIFADO",
+                                          CondicaoExtra{"CODIGO_EMPRESA", QStringLiteral("1) OR (1=1")}, 1.0);
+        ADD_FAILURE() << "found " << v.toString().toStdString();
+    } catch (const db::DatabaseError& e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith(QStringLiteral("ORA-01722"))) << e.what();
     }
 }
 
