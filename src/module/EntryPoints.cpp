@@ -179,8 +179,6 @@ void releaseApplicationObjects(const void* image) {
     F_PesquisaGlobal5Report = nullptr;
     F_Erro = nullptr;
     F_Solicitacao_Compra2_Novo = nullptr;
-    // The data module is no QObject; its connection closes every dataset still open on it.
-    freeGlobal(DataModule_Library);
 
     std::vector<QPointer<QObject>> doomed;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -191,6 +189,10 @@ void releaseApplicationObjects(const void* image) {
         if (ownedByModule(child)) doomed.emplace_back(child);
     for (const QPointer<QObject>& object : doomed) delete object.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The data module goes last: the windows above close their datasets on its connection and
+    // leave its language dispatcher as they go. It is no QObject; its connection closes whatever
+    // dataset is still open on it.
+    freeGlobal(DataModule_Library);
 }
 
 void setLocalClock(LocalClock clock) { localClock() = std::move(clock); }
