@@ -27,6 +27,7 @@
 #include "platform/ui/ScriptedInteraction.h"
 #include "requisitions/TF_Detalhe_Solicitacao_Compra2_Novo.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
+#include "server/OracleFunctions.h"
 #include "server/Session.h"
 
 namespace {
@@ -178,6 +179,13 @@ void bindRaw(sqlite3_stmt* stmt, int index, const QVariant& v) {
 // The first page read raw: the window's statement with its values, `rows` rows, every value taken
 // as its own type; the shown cells' texts kept in `texts`.
 void readFirstPage(const FirstPage& page, std::vector<QString>& texts) {
+    // The translated statement calls the Oracle functions the engine adds to SQLite (DECODE, NVL):
+    // the raw connection gets the same ones.
+    static const bool functions = [] {
+        server::registerOracleFunctions(raw(), engine());
+        return true;
+    }();
+    (void)functions;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(raw(), page.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(raw()));
