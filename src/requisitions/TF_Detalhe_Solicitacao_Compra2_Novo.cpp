@@ -537,6 +537,23 @@ bool TF_Detalhe_Solicitacao_Compra2_Novo::inserindo() const {
 
 bool TF_Detalhe_Solicitacao_Compra2_Novo::editandoOuInserindo() const { return editando() || inserindo(); }
 
+// A new requisition and a save both need the commitment (when the classification is shown) and the
+// requester; the refusal puts the focus on the field to fill.
+void TF_Detalhe_Solicitacao_Compra2_Novo::exigeEmpenhoESolicitante() {
+    if (DBEdit14->text().isEmpty() && !GroupBox1->isHidden()) {
+        ui::interaction().message(this, ui::MessageIcon::Error,
+                                  QStringLiteral("É necessário informar o Empenho !"), ui::Buttons::Ok);
+        DBEdit12->setFocus(Qt::OtherFocusReason);
+        throw db::Abort();
+    }
+    if (DBEdit11->text().isEmpty()) {
+        ui::interaction().message(this, ui::MessageIcon::Error,
+                                  QStringLiteral("Precisa digitar Solicitante !"), ui::Buttons::Ok);
+        DBEdit11->setFocus(Qt::OtherFocusReason);
+        throw db::Abort();
+    }
+}
+
 void TF_Detalhe_Solicitacao_Compra2_Novo::garanteEdicao() {
     if (!editandoOuInserindo()) solicitacao().edit();
 }
@@ -775,18 +792,7 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_NovoClick() {
     AtualizaEstoque();
 
     // 2, 3. Commitment and requester.
-    if (DBEdit14->text().isEmpty() && !GroupBox1->isHidden()) {
-        ui::interaction().message(this, ui::MessageIcon::Error,
-                                  QStringLiteral("É necessário informar o Empenho !"), ui::Buttons::Ok);
-        DBEdit12->setFocus(Qt::OtherFocusReason);
-        throw db::Abort();
-    }
-    if (DBEdit11->text().isEmpty()) {
-        ui::interaction().message(this, ui::MessageIcon::Error,
-                                  QStringLiteral("Precisa digitar Solicitante !"), ui::Buttons::Ok);
-        DBEdit11->setFocus(Qt::OtherFocusReason);
-        throw db::Abort();
-    }
+    exigeEmpenhoESolicitante();
 
     // 4. The delivery date as shown.
     Lista->situacao = QStringLiteral("N");
@@ -876,18 +882,7 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_GravaClick() {
     limpaControleAtivo(this);
 
     // 5, 6. Commitment and requester.
-    if (DBEdit14->text().isEmpty() && !GroupBox1->isHidden()) {
-        ui::interaction().message(this, ui::MessageIcon::Error,
-                                  QStringLiteral("É necessário informar o Empenho !"), ui::Buttons::Ok);
-        DBEdit12->setFocus(Qt::OtherFocusReason);
-        throw db::Abort();
-    }
-    if (DBEdit11->text().isEmpty()) {
-        ui::interaction().message(this, ui::MessageIcon::Error,
-                                  QStringLiteral("Precisa digitar Solicitante !"), ui::Buttons::Ok);
-        DBEdit11->setFocus(Qt::OtherFocusReason);
-        throw db::Abort();
-    }
+    exigeEmpenhoESolicitante();
 
     // 7. Save and close.
     Lista->situacao = QStringLiteral("A");

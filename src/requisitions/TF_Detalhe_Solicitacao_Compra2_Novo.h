@@ -208,6 +208,7 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     bool editandoOuInserindo() const;
     // Puts a browsing row into edit state so that a picked value can be stored.
     void garanteEdicao();
+    void exigeEmpenhoESolicitante();
     QString hoje() const;  // the workstation's date as dd/mm/yyyy
     void novoNumero();
     void mostraClassificacao();
