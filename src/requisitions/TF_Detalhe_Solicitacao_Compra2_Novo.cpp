@@ -27,6 +27,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Teardown.h"
+#include "requisitions/DetalheControles.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
 
 TF_Detalhe_Solicitacao_Compra2_Novo* F_Detalhe_Solicitacao_Compra2_Novo = nullptr;
@@ -101,24 +102,11 @@ QLabel* figura(const char* name, QWidget* parent) {
     return label;
 }
 
-void pintaFundo(QWidget* control, const QColor& colour) {
-    QPalette p = control->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::Base, colour);
-    control->setPalette(p);
-}
-
-void habilita(QWidget* control, bool on, const QColor& colour) {
-    control->setEnabled(on);
-    pintaFundo(control, colour);
-}
-
-// The description found for a code, or empty text.
-QString textoDe(const QVariant& value) {
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
-}
-
 }  // namespace
+
+using requisitions::detalhe::habilita;
+using requisitions::detalhe::pintaFundo;
+using requisitions::detalhe::textoDe;
 
 // --- colours ------------------------------------------------------------------------------------
 
@@ -205,14 +193,20 @@ TF_Detalhe_Solicitacao_Compra2_Novo::TF_Detalhe_Solicitacao_Compra2_Novo(TF_Soli
     DBEdit13->setOnExit([this](QWidget* sender) { DBEdit13Exit(sender); });
     DBEdit14->setOnExit([this](QWidget* sender) { DBEdit14Exit(sender); });
     DBEdit12->setOnExit([this](QWidget* sender) { DBEdit12Exit(sender); });
-    for (QWidget* edit : {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(DBEdit11),
-                          static_cast<QWidget*>(edtOrdemServico)})
+    for (QWidget* edit : std::initializer_list<QWidget*>{DBEdit1, DBEdit11, edtOrdemServico, DBEdit2,
+                                                         DBEdit13, DBEdit14, DBEdit12})
         edit->installEventFilter(this);
     ui::connectGuarded(b_Empresa, &QToolButton::clicked, this, [this] { b_EmpresaClick(); });
     ui::connectGuarded(b_usuario, &QToolButton::clicked, this, [this] { b_usuarioClick(); });
     ui::connectGuarded(btnOrdemServico, &QToolButton::clicked, this, [this] { btnOrdemServicoClick(); });
     ui::connectGuarded(rgTipoSolicitacao, &ui::DbRadioGroup::itemClicked, this,
                        [this] { rgTipoSolicitacaoClick(); });
+    ui::connectGuarded(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    ui::connectGuarded(B_Almoxarifado, &QToolButton::clicked, this, [this] { B_AlmoxarifadoClick(); });
+    ui::connectGuarded(B_SolicitacoesPendentes, &QToolButton::clicked, this,
+                       [this] { B_SolicitacoesPendentesClick(); });
+    ui::connectGuarded(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    ui::connectGuarded(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
 
     // The designed first state: the key is the sequence's, the requester is the user's own.
     DBEdit8->setEnabled(false);
@@ -916,6 +910,14 @@ bool TF_Detalhe_Solicitacao_Compra2_Novo::eventFilter(QObject* watched, QEvent* 
                 handled = DBEdit11KeyDown(key);
             else if (watched == edtOrdemServico)
                 handled = edtOrdemServicoKeyDown(key);
+            else if (watched == DBEdit2)
+                handled = DBEdit2KeyDown(key);
+            else if (watched == DBEdit13)
+                handled = DBEdit13KeyDown(key);
+            else if (watched == DBEdit14)
+                handled = DBEdit14KeyDown(key);
+            else if (watched == DBEdit12)
+                handled = DBEdit12KeyDown(key);
         });
         if (handled) return true;
     }
@@ -1076,72 +1078,4 @@ lookup::TF_PesquisaGlobal2& TF_Detalhe_Solicitacao_Compra2_Novo::pesquisaGlobal2
         pesquisaGlobal2_->setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     }
     return *pesquisaGlobal2_;
-}
-
-// --- material, stock, accounting and attachments -----------------------------------------------
-// What these steps can do without the material, accounting and attachment rules: show the
-// descriptions of the codes the row holds, an empty stock panel, and the attachments listed. The
-// checks themselves are not made here yet.
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::AtualizaEstoque() {
-    for (QLabel* figure :
-         {stEstoqueInicial, stEstoqueMinimo, stEstoqueMaximo, stConsumoAtual, stConsumoAnterior,
-          stConsumoTrimestral, stSolicitacoesPendentes, stOrdensPendentes, stPrecoUltimaCompra})
-        figure->setText(QStringLiteral("0.00"));
-    B_SolicitacoesPendentes->setVisible(false);
-}
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit2Exit(QWidget*) {
-    if (DBEdit2->text().trimmed().isEmpty() || !editandoOuInserindo()) return;
-    Q_Pesquisa_Material.close();
-    Q_Pesquisa_Material.paramByName(QStringLiteral("material"))
-        .setAsInteger(db::detail::parseInteger(DBEdit2->text()));
-    Q_Pesquisa_Material.open();
-    if (!Q_Pesquisa_Material.isEmpty())
-        for (const char* name : {"MATERIAL", "FAMILIA", "GRUPO", "UNIDADE_MEDIDA"})
-            campo(name).setAsString(Q_Pesquisa_Material.fieldByName(QLatin1String(name)).asString());
-    Q_Pesquisa_Material.close();
-}
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit13Exit(QWidget*) {
-    if (DBEdit13->text().trimmed().isEmpty()) {
-        lblAlmoxarifado->clear();
-        return;
-    }
-    lblAlmoxarifado->setText(
-        textoDe(BuscaDescricao(QStringLiteral("DUDEV_MAT.V_ALMOXARIFADO"), QStringLiteral("NOME"),
-                               QStringLiteral("CODIGO_ALMOXARIFADO"), std::nullopt, DBEdit13->text())));
-}
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit14Exit(QWidget*) {
-    if (campo("CODIGO_EMPENHO").asFloat() == 0) {
-        Label18->clear();
-        return;
-    }
-    Label18->setText(textoDe(BuscaDescricao(QStringLiteral("DUDEV_GER.EMPENHO"), QStringLiteral("descricao"),
-                                            QStringLiteral("codigo_empenho"), std::nullopt,
-                                            campo("CODIGO_EMPENHO").value())));
-}
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit12Exit(QWidget*) {
-    if (campo("CODIGO_OBJETO_CUSTO_ORCAMENTO").asFloat() == 0) {
-        Label17->clear();
-        return;
-    }
-    Label17->setText(
-        textoDe(BuscaDescricao(QStringLiteral("DUDEV_GER.OBJETO_CUSTO"), QStringLiteral("descricao"),
-                               QStringLiteral("codigo_objeto_custo"), std::nullopt,
-                               campo("CODIGO_OBJETO_CUSTO_ORCAMENTO").value())));
-}
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::verifica_conta_contabil(double) {}
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::VerificaPermissaoEmpenho() {}
-
-void TF_Detalhe_Solicitacao_Compra2_Novo::AbreAnexos() {
-    Q_Anexos.close();
-    Q_Anexos.paramByName(QStringLiteral("ano_solicitacao")).setAsFloat(campo("ano_solicitacao").asFloat());
-    Q_Anexos.paramByName(QStringLiteral("numero_solicitacao"))
-        .setAsFloat(campo("numero_solicitacao").asFloat());
-    Q_Anexos.open();
 }

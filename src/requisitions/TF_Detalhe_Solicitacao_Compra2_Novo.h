@@ -168,7 +168,7 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     void btnOrdemServicoClick();
     bool edtOrdemServicoKeyDown(QKeyEvent* key);
 
-    // --- the material, stock, accounting and attachment steps
+    // --- material, warehouse and stock panel (TF_Detalhe_Solicitacao_Compra2_Novo_Material.cpp)
     // Refreshes the nine figures of the stock panel for the current row.
     virtual void AtualizaEstoque();
     // Material check (leaving DBEdit2; also before a save and a further new requisition when no
@@ -176,6 +176,21 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     virtual void DBEdit2Exit(QWidget* sender);
     // Warehouse check (leaving DBEdit13).
     virtual void DBEdit13Exit(QWidget* sender);
+    // Refuses (message, then db::Abort) a warehouse that is not of the company, not stocked for the
+    // material (0 = any material) or inactive for it. The save rules call it again before a save.
+    virtual void ValidaAlmoxarifado(double codigo_almoxarifado, double codigo_empresa,
+                                    double codigo_material);
+    // A direct-application material cannot be requested for stock: the type goes back, with a warning.
+    virtual void VerificaTipoAplicacao();
+    void SpeedButton6Click();             // material lookup
+    void B_AlmoxarifadoClick();           // warehouse lookup
+    void B_SolicitacoesPendentesClick();  // the pending requisitions of the material
+    bool DBEdit2KeyDown(QKeyEvent* key);
+    bool DBEdit13KeyDown(QKeyEvent* key);
+    // The material's lead time.
+    db::Query Q_Lead_Time;
+
+    // --- accounting classification (TF_Detalhe_Solicitacao_Compra2_Novo_Contabil.cpp)
     // Commitment / account check (leaving DBEdit14; also before a save when it holds text).
     virtual void DBEdit14Exit(QWidget* sender);
     // Cost-object check (leaving DBEdit12).
@@ -184,6 +199,21 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     virtual void verifica_conta_contabil(double codigo_empenho);
     // Locks the commitment for users who may not change it, on a requisition being changed.
     virtual void VerificaPermissaoEmpenho();
+    // Proposes the commitment of a material just entered, from its family and group.
+    virtual void escolheContaContabil(double codigo_familia, double codigo_grupo);
+    void SpeedButton5Click();  // commitment / account lookup
+    void SpeedButton4Click();  // cost-object lookup
+    bool DBEdit14KeyDown(QKeyEvent* key);
+    bool DBEdit12KeyDown(QKeyEvent* key);
+    // The account of the requisition's commitment and company (read by the save rules too).
+    db::Query Q_ContaContabil;
+    // The commitments a material's group may be charged to.
+    db::Query Q_Verifica_conta_contabil;
+    // How many commitments the group configures; the cost object a group proposes for a commitment.
+    db::Query Q_Checagem;
+    db::Query Q_Checagem3;
+
+    // --- attachments (TF_Detalhe_Solicitacao_Compra2_Novo_Anexos.cpp)
     // Re-opens the attachments of the current requisition.
     virtual void AbreAnexos();
 

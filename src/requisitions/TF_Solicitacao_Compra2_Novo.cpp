@@ -538,10 +538,6 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraAfterScroll(db::Query& que
     b_baixar->setText(dataBaixa && !dataBaixa->isNull() ? kCancelarBaixa : kBaixar);
 }
 
-void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraAfterInsert(db::Query&) {}
-void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query&) {}
-void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforeDelete(db::Query&) {}
-
 void TF_Solicitacao_Compra2_Novo::DBGrid1CtrlA() {
     if (!Q_Solicitacao_Compra.active() || Q_Solicitacao_Compra.isEmpty()) return;
     aux = Q_Solicitacao_Compra.fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asString();

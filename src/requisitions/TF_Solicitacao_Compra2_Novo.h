@@ -143,11 +143,18 @@ class TF_Solicitacao_Compra2_Novo : public framework::TF_EntryGrid2 {
     void DBGrid1TitleClick(int column);
     QColor DBGrid1CellColor(const ui::CellInfo& cell) const;
 
-    // The main query's events. The save rules fill the first three.
+    // The main query's events. The first three are the save rules
+    // (TF_Solicitacao_Compra2_Novo_Regras.cpp).
     void Q_Solicitacao_CompraAfterInsert(db::Query& query);
     void Q_Solicitacao_CompraBeforePost(db::Query& query);
     void Q_Solicitacao_CompraBeforeDelete(db::Query& query);
     void Q_Solicitacao_CompraAfterScroll(db::Query& query);
+
+    // Whether the latest entry of the material's blocking history blocks it.
+    bool Material_Bloqueado(double codigo_material);
+    // A requisition being changed takes the approval the table holds now, so that a decision taken
+    // elsewhere while it was open is kept.
+    void atualizaAprovacaoSolicitacaoCompra();
 
   protected:
     void FormDestroy() override;
