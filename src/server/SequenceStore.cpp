@@ -130,24 +130,64 @@ std::optional<Definition> readDefinition(sqlite3* mainDb, const std::string& nam
     return d;
 }
 
+std::optional<std::int64_t> highestKey(sqlite3* mainDb, const Definition& d);
+
 // The value a new counter starts from: never below what is already stored under the key, so a
 // lost companion file does not hand out numbers again.
 std::int64_t initialLastValue(sqlite3* mainDb, const std::string& name, const Definition& d) {
     std::int64_t last = d.startWith - 1;
     if (d.keyTable.empty()) return last;
+    const bool known = std::any_of(kKeys.begin(), kKeys.end(), [&](const SequenceKey& key) {
+        return key.table == d.keyTable && key.column == d.keyColumn;
+    });
+    if (!known) throw DatabaseError("sequence " + name + ": unknown key " + d.keyTable + "." + d.keyColumn);
+    if (const auto highest = highestKey(mainDb, d)) last = std::max(last, *highest);
+    return last;
+}
+
+std::optional<std::int64_t> highestKey(sqlite3* mainDb, const Definition& d) {
     for (const auto& key : kKeys) {
         if (key.table != d.keyTable || key.column != d.keyColumn) continue;
         Stmt q(mainDb, key.maxSql);
         const int rc = sqlite3_step(q.stmt);
         if (rc != SQLITE_ROW) fail(mainDb, rc);
-        if (sqlite3_column_type(q.stmt, 0) != SQLITE_NULL)
-            last = std::max<std::int64_t>(last, sqlite3_column_int64(q.stmt, 0));
-        return last;
+        if (sqlite3_column_type(q.stmt, 0) == SQLITE_NULL) return std::nullopt;
+        return sqlite3_column_int64(q.stmt, 0);
     }
-    throw DatabaseError("sequence " + name + ": unknown key " + d.keyTable + "." + d.keyColumn);
+    return std::nullopt;
 }
 
 }  // namespace
+
+std::vector<SequenceStore::Status> SequenceStore::status(sqlite3* mainDb, sqlite3* companion) {
+    std::vector<std::string> names;
+    {
+        Stmt list(mainDb, "SELECT NAME FROM main.ENGINE_SEQUENCE ORDER BY NAME");
+        int rc;
+        while ((rc = sqlite3_step(list.stmt)) == SQLITE_ROW)
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)));
+        if (rc != SQLITE_DONE) fail(mainDb, rc);
+    }
+    std::vector<Status> out;
+    for (const std::string& name : names) {
+        Status s;
+        s.name = canonicalName(name);
+        if (const auto definition = readDefinition(mainDb, s.name))
+            s.highestKey = highestKey(mainDb, *definition);
+        if (companion) {
+            // A companion file never used yet has no table of counters.
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(companion, "SELECT LAST_VALUE FROM SEQUENCE_COUNTER WHERE NAME = ?1", -1,
+                                   &q, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(q, 1, s.name.data(), static_cast<int>(s.name.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(q) == SQLITE_ROW) s.lastValue = sqlite3_column_int64(q, 0);
+            }
+            sqlite3_finalize(q);
+        }
+        out.push_back(std::move(s));
+    }
+    return out;
+}
 
 std::string SequenceStore::companionPath(const std::string& mainFile) {
     if (mainFile.empty() || mainFile == ":memory:") return ":memory:";

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -29,6 +31,20 @@ class SequenceStore {
     std::int64_t currval(std::string_view name) const;
 
     static std::string companionPath(const std::string& mainFile);
+
+    // A sequence of the database with the last number its counter handed out (none when the
+    // counter does not exist yet: it is then rebuilt above the stored keys at its first use) and
+    // the highest key stored under it (none when no key is stored or the sequence has no key).
+    struct Status {
+        std::string name;
+        std::optional<std::int64_t> lastValue;
+        std::optional<std::int64_t> highestKey;
+        // A number not above a stored key would be handed out again.
+        bool behind() const { return lastValue && highestKey && *lastValue < *highestKey; }
+    };
+    // Reads every sequence of ENGINE_SEQUENCE; `companion` is the counters' database, or null when
+    // the companion file does not exist.
+    static std::vector<Status> status(sqlite3* mainDb, sqlite3* companion);
 
   private:
     sqlite3* mainDb_;

@@ -8,7 +8,10 @@
 #include <QVariant>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include "requisitions/RequisitionStatements.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
+#include "server/SequenceStore.h"
 #include "server/Session.h"
 #include "server/Translator.h"
 #include "server/Users.h"
@@ -34,8 +38,13 @@ const char* kUsage =
     "      (the password, if any, is read from standard input)\n"
     "  solicitacao-db sql FILE [--user NAME] [--company N] [--bind NAME=TYPE:VALUE]... [STATEMENT]\n"
     "      (without STATEMENT: statements on standard input, each ended by a line holding only \"/\";\n"
-    "       TYPE is int, float, text, date or null; a user's password comes from SOLICITACAO_DB_PASSWORD)\n"
+    "       TYPE is int, float, text, date, blob or null, blob:@PATH binds the bytes of a file and\n"
+    "       blob:HEX hexadecimal digits; a user's password comes from SOLICITACAO_DB_PASSWORD)\n"
     "  solicitacao-db summary FILE\n"
+    "  solicitacao-db backup FILE DEST\n"
+    "      (a consistent copy while others write, with the sequence counters; DEST must not exist)\n"
+    "  solicitacao-db check FILE\n"
+    "      (integrity of the file and its counters; every sequence above the highest stored key)\n"
     "  solicitacao-db translate STATEMENT\n";
 
 struct UsageError : std::runtime_error {
@@ -48,6 +57,28 @@ std::int64_t parseInteger(const std::string& text, const std::string& what) {
     if (res.ec != std::errc() || res.ptr != text.data() + text.size())
         throw UsageError(what + " must be a whole number, not '" + text + "'");
     return v;
+}
+
+// blob:@PATH reads the file whole; blob:HEX takes pairs of hexadecimal digits, as printed.
+server::Blob blobValue(const std::string& name, const std::string& value) {
+    if (!value.empty() && value[0] == '@') {
+        std::ifstream file(value.substr(1), std::ios::binary);
+        if (!file) throw UsageError("bind " + name + ": cannot read '" + value.substr(1) + "'");
+        return server::Blob(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    auto digit = [&](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        throw UsageError("bind " + name + ": '" + value + "' is neither @PATH nor hexadecimal digits");
+    };
+    if (value.size() % 2 != 0)
+        throw UsageError("bind " + name + ": '" + value + "' is neither @PATH nor hexadecimal digits");
+    server::Blob bytes;
+    bytes.reserve(value.size() / 2);
+    for (std::size_t i = 0; i < value.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(digit(value[i]) * 16 + digit(value[i + 1])));
+    return bytes;
 }
 
 // --bind NAME=TYPE:VALUE
@@ -77,7 +108,8 @@ std::pair<std::string, Value> parseBind(const std::string& spec) {
         }
     }
     if (type == "null") return {name, Value()};
-    throw UsageError("bind " + name + ": unknown type '" + type + "' (int, float, text, date, null)");
+    if (type == "blob" || type == "BLOB") return {name, Value::blob(blobValue(name, value))};
+    throw UsageError("bind " + name + ": unknown type '" + type + "' (int, float, text, date, blob, null)");
 }
 
 std::string csvField(const Value& v) {
@@ -385,6 +417,129 @@ int cmdSummary(const std::vector<std::string>& a, std::ostream& out) {
     return 0;
 }
 
+// Copies one database file page by page inside a single read transaction of the source: the copy
+// is the file as it was at one moment, while writers go on (the file is in WAL mode).
+void copyDatabase(sqlite3* from, const std::string& to) {
+    sqlite3* dest = nullptr;
+    if (sqlite3_open_v2(to.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        const std::string msg = dest ? sqlite3_errmsg(dest) : "cannot open";
+        sqlite3_close(dest);
+        throw server::DatabaseError("cannot create " + to + ": " + msg);
+    }
+    sqlite3_backup* copy = sqlite3_backup_init(dest, "main", from, "main");
+    int rc = copy ? SQLITE_OK : sqlite3_errcode(dest);
+    if (copy) {
+        // A writer holding the source's lock only delays the start of the copy.
+        while ((rc = sqlite3_backup_step(copy, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(10);
+        sqlite3_backup_finish(copy);
+    }
+    const std::string msg = sqlite3_errmsg(dest);
+    sqlite3_close(dest);
+    if (rc != SQLITE_DONE) throw server::DatabaseError("backup to " + to + " failed: " + msg, rc);
+}
+
+int cmdBackup(const std::vector<std::string>& a, std::ostream& out) {
+    if (a.size() != 3) throw UsageError("backup needs FILE and DEST");
+    const std::string& file = a[1];
+    const std::string& dest = a[2];
+    const std::string companion = server::SequenceStore::companionPath(file);
+    const std::string destCompanion = server::SequenceStore::companionPath(dest);
+    namespace fs = std::filesystem;
+    if (!fs::exists(file)) throw server::DatabaseError("no database " + file);
+    if (fs::exists(dest) || fs::exists(destCompanion))
+        throw UsageError("backup will not overwrite " + dest + " (or its " + destCompanion + ")");
+    // Written under temporary names and renamed at the end: an interrupted backup leaves no DEST.
+    const std::string part = dest + ".part";
+    const std::string companionPart = destCompanion + ".part";
+    try {
+        sqlite3* source = openRaw(file);
+        try {
+            copyDatabase(source, part);
+        } catch (...) {
+            sqlite3_close(source);
+            throw;
+        }
+        sqlite3_close(source);
+        // The counters after the rows: every number stored in the copy was drawn before it was
+        // stored, so the copied counters are never behind the copied keys.
+        if (fs::exists(companion)) {
+            sqlite3* counters = openRaw(companion);
+            try {
+                copyDatabase(counters, companionPart);
+            } catch (...) {
+                sqlite3_close(counters);
+                throw;
+            }
+            sqlite3_close(counters);
+            fs::rename(companionPart, destCompanion);
+        }
+        fs::rename(part, dest);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        fs::remove(companionPart, ignored);
+        throw;
+    }
+    out << "backed up " << file << " to " << dest << "\n";
+    return 0;
+}
+
+// The result of PRAGMA integrity_check: empty when the file is sound.
+std::vector<std::string> integrityProblems(sqlite3* db) {
+    std::vector<std::string> problems;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &q, nullptr) != SQLITE_OK) {
+        problems.emplace_back(sqlite3_errmsg(db));
+        return problems;
+    }
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        const std::string line = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        if (line != "ok") problems.push_back(line);
+    }
+    if (rc != SQLITE_DONE) problems.emplace_back(sqlite3_errmsg(db));
+    sqlite3_finalize(q);
+    return problems;
+}
+
+int cmdCheck(const std::vector<std::string>& a, std::ostream& out) {
+    if (a.size() != 2) throw UsageError("check needs FILE");
+    const std::string& file = a[1];
+    if (!std::filesystem::exists(file)) throw server::DatabaseError("no database " + file);
+    const std::string companion = server::SequenceStore::companionPath(file);
+    sqlite3* db = openRaw(file);
+    sqlite3* counters = std::filesystem::exists(companion) ? openRaw(companion) : nullptr;
+    bool sound = true;
+    try {
+        for (const auto& [name, handle] :
+             {std::pair<std::string, sqlite3*>{file, db}, {companion, counters}}) {
+            if (!handle) {
+                out << companion << ": none (the counters start above the stored keys)\n";
+                continue;
+            }
+            const auto problems = integrityProblems(handle);
+            out << name << ": " << (problems.empty() ? "integrity ok" : "INTEGRITY FAILED") << "\n";
+            for (const auto& p : problems) out << "  " << p << "\n";
+            sound = sound && problems.empty();
+        }
+        for (const auto& s : server::SequenceStore::status(db, counters)) {
+            out << "sequence " << s.name << ": last "
+                << (s.lastValue ? std::to_string(*s.lastValue) : std::string("none")) << ", highest key "
+                << (s.highestKey ? std::to_string(*s.highestKey) : std::string("none"))
+                << (s.behind() ? ": BEHIND, numbers would be handed out again" : ": ok") << "\n";
+            sound = sound && !s.behind();
+        }
+    } catch (...) {
+        sqlite3_close(counters);
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(counters);
+    sqlite3_close(db);
+    return sound ? 0 : 1;
+}
+
 int cmdTranslate(const std::vector<std::string>& a, std::ostream& out) {
     if (a.size() != 2) throw UsageError("translate needs exactly one STATEMENT");
     const server::Translation t = server::translateStatement(a[1]);
@@ -408,6 +563,8 @@ int runConsole(const std::vector<std::string>& args, std::istream& in, std::ostr
         if (cmd == "sql") return cmdSql(args, in, out);
         if (cmd == "summary") return cmdSummary(args, out);
         if (cmd == "translate") return cmdTranslate(args, out);
+        if (cmd == "backup") return cmdBackup(args, out);
+        if (cmd == "check") return cmdCheck(args, out);
         if (cmd == "--help" || cmd == "help") {
             out << kUsage;
             return 0;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "TempDir.h"
 #include "server/Schema.h"
+#include "server/Session.h"
 
 namespace {
 
@@ -127,4 +132,126 @@ TEST(ConsoleBinary, TranslatePrintsTheSqliteText) {
     while (fgets(buf, sizeof buf, pipe)) out += buf;
     EXPECT_EQ(pclose(pipe), 0) << out;
     EXPECT_NE(out.find("DUDEV_MAT__MATERIAL"), std::string::npos) << out;
+}
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The hexadecimal digits the console prints for a blob.
+std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ConsoleTest, BlobsAreBoundFromAFileOrHexAndPrintedAsHex) {
+    const std::string bytes("PK\x03\x04\0\xff\r\n,\"end", 13);
+    const std::string path = dir.file("anexo.bin");
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string script =
+        "insert into dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao) values (2020, 1)\n/\n"
+        "insert into dudev_mat.solicitacao_compra_anexos (id_solicitacao_compra_anexos, ano_solicitacao,"
+        " numero_solicitacao, anexo) values (1, 2020, 1, :arquivo)\n/\n"
+        "insert into dudev_mat.solicitacao_compra_anexos (id_solicitacao_compra_anexos, ano_solicitacao,"
+        " numero_solicitacao, anexo) values (2, 2020, 1, :digitos)\n/\n"
+        "select anexo, length(anexo) n from dudev_mat.solicitacao_compra_anexos order by 1\n/\n";
+    ConsoleRun r =
+        console({"sql", file, "--bind", "arquivo=BLOB:@" + path, "--bind", "digitos=blob:00fF10"}, script);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "1 row(s)\n1 row(s)\n1 row(s)\nANEXO,N\r\n00FF10,3\r\n" + hex(bytes) + ",13\r\n");
+
+    for (const char* spec : {"b=blob:@/nonexistent/file", "b=blob:0", "b=blob:zz"}) {
+        ConsoleRun e = console({"sql", file, "--bind", spec, "select 1 from dual"});
+        EXPECT_EQ(e.code, 2) << spec;
+        EXPECT_NE(e.err.find("bind b"), std::string::npos) << spec << ": " << e.err;
+    }
+}
+
+TEST_F(ConsoleTest, CheckFindsACounterBehindTheStoredKeys) {
+    ConsoleRun fresh = console({"check", file});
+    EXPECT_EQ(fresh.code, 0) << fresh.out << fresh.err;
+    EXPECT_NE(fresh.out.find("integrity ok"), std::string::npos) << fresh.out;
+
+    // Number 1 is drawn, then a row is stored under 7 behind the sequence's back: the next numbers
+    // would collide with it.
+    ASSERT_EQ(console({"sql", file, "select dudev_mat.sq_solicitacao_compra.nextval n from dual"}).code, 0);
+    ASSERT_EQ(console({"sql", file,
+                       "insert into dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao)"
+                       " values (2020, 7)"})
+                  .code,
+              0);
+    ConsoleRun behind = console({"check", file});
+    EXPECT_EQ(behind.code, 1) << behind.out;
+    EXPECT_NE(behind.out.find("DUDEV_MAT.SQ_SOLICITACAO_COMPRA: last 1, highest key 7: BEHIND"),
+              std::string::npos)
+        << behind.out;
+
+    // Damaged page headers in the middle of the file are found as well.
+    const std::string damaged = dir.file("damaged.db");
+    std::string content = readAll(file);
+    const std::size_t pageSize =
+        (static_cast<unsigned char>(content[16]) << 8) | static_cast<unsigned char>(content[17]);
+    ASSERT_GT(content.size(), 12 * pageSize);
+    for (std::size_t page = 2; page < 12; ++page)
+        for (std::size_t i = 0; i < 8; ++i) content[page * pageSize + i] = '\x5a';
+    std::ofstream(damaged, std::ios::binary) << content;
+    ConsoleRun bad = console({"check", damaged});
+    EXPECT_NE(bad.code, 0) << bad.out;
+}
+
+TEST_F(ConsoleTest, BackupIsAConsistentCopyWhileAnotherProcessWrites) {
+    // A writer keeps drawing numbers and storing requisitions under them while the copy is taken.
+    std::atomic<bool> stop{false};
+    std::atomic<int> stored{0};
+    std::thread writer([&] {
+        auto session = server::Session::open(file);
+        while (!stop) {
+            session->begin();
+            auto next = session->prepare("select dudev_mat.sq_solicitacao_compra.nextval from dual");
+            next->execute();
+            next->next();
+            const auto number = next->column(0).asInteger();
+            session
+                ->prepare(
+                    "insert into dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao)"
+                    " values (2020, " +
+                    std::to_string(number) + ")")
+                ->execute();
+            session->commit();
+            ++stored;
+        }
+    });
+    while (stored < 20) std::this_thread::yield();
+    const std::string copy = dir.file("copy.db");
+    ConsoleRun r = console({"backup", file, copy});
+    const int storedAtCopy = stored;
+    stop = true;
+    writer.join();
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    ConsoleRun checked = console({"check", copy});
+    EXPECT_EQ(checked.code, 0) << checked.out;
+    ConsoleRun rows = console(
+        {"sql", copy, "select count(*) n, max(numero_solicitacao) m from dudev_mat.solicitacao_compra"});
+    ASSERT_EQ(rows.code, 0) << rows.err;
+    EXPECT_GE(std::stoi(rows.out.substr(rows.out.find('\n') + 1)), 20) << rows.out;
+    EXPECT_LE(std::stoi(rows.out.substr(rows.out.find('\n') + 1)), storedAtCopy) << rows.out;
+    // The copy goes on numbering after its own rows.
+    ConsoleRun next = console({"sql", copy, "select dudev_mat.sq_solicitacao_compra.nextval n from dual"});
+    const std::string m = rows.out.substr(rows.out.find(',', rows.out.find('\n')) + 1);
+    EXPECT_GT(std::stoll(next.out.substr(2)), std::stoll(m)) << next.out << rows.out;
+
+    ConsoleRun again = console({"backup", file, copy});
+    EXPECT_EQ(again.code, 2);
+    EXPECT_NE(again.err.find("will not overwrite"), std::string::npos) << again.err;
 }
