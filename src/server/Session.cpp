@@ -299,7 +299,9 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
     session->user_ = upperUtf8(options.user);
     session->busyTimeoutMs_ = options.busyTimeoutMs;
     session->db_ = openConnection(file, SQLITE_OPEN_READWRITE, options.busyTimeoutMs);
-    execSimple(session->db_, "PRAGMA journal_mode = WAL;");
+    // WAL lets readers go on while one writer writes; FULL syncs the log at every commit, so a
+    // transaction reported committed survives a power cut (NORMAL could lose the last ones).
+    execSimple(session->db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
     int rc = SQLITE_OK;
 
     {

@@ -1,6 +1,7 @@
 #include "server/Session.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDateTime>
 #include <cstdlib>
@@ -88,6 +89,20 @@ TEST_F(SessionTest, LogonChecksUserAndPasswordWithOneMessage) {
     ASSERT_TRUE(stmt->next());
     EXPECT_EQ(stmt->columnName(0), "USER");
     EXPECT_EQ(stmt->column(0).asText(), "MARIA");
+}
+
+TEST_F(SessionTest, CommitsAreSyncedToTheLogSoAPowerCutKeepsThem) {
+    // Whatever the SQLite build's defaults: the file is in WAL mode and every commit syncs the log.
+    auto pragma = [&](const char* sql) {
+        sqlite3_stmt* q = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(session->raw(), sql, -1, &q, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(q), SQLITE_ROW);
+        const std::string value = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+        return value;
+    };
+    EXPECT_EQ(pragma("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(pragma("PRAGMA synchronous"), "2");  // FULL
 }
 
 TEST_F(SessionTest, HandleIsRecognisedOnlyWhileTheSessionLives) {
