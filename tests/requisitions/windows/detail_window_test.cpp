@@ -62,6 +62,8 @@ TEST_F(DetailWindowTest, NewRequisitionIsNumberedFromTheSequenceSavedAndListedWi
         EXPECT_EQ(d().stEstoqueInicial->text(), "0.00");
         EXPECT_FALSE(d().B_SolicitacoesPendentes->isVisibleTo(&w));
 
+        // The warehouse first: a requisition is stored only for a warehouse of its material.
+        digita(d().DBEdit13, QStringLiteral("1"));
         digita(d().DBEdit2, QStringLiteral("10"));
         sai();
         EXPECT_EQ(d().DBEdit4->text(), "CABO FLEXIVEL 2,5MM");
@@ -120,6 +122,7 @@ TEST_F(DetailWindowTest, NewButtonSavesAndStartsTheNextRequisitionInTheSameWindo
     script.modal([&](QWidget& w) {
         EXPECT_TRUE(uitest::showActive(w));
         primeiro = d().DBEdit7->text().toInt();
+        digita(d().DBEdit13, QStringLiteral("1"));
         digita(d().DBEdit2, QStringLiteral("10"));
         sai();
         digita(d().DBEdit3, QStringLiteral("2"));
