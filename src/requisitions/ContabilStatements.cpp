@@ -90,30 +90,26 @@ QStringList contaDaEmpresa(const QString& empresa) {
 }  // namespace
 
 QStringList contaContabilStatement() {
-    return {S("SELECT /*PRG #1597*/ Tmp.*,"),
-            S("       oc.descricao"),
-            S("  FROM (SELECT e.codigo_empenho,"),
-            S("               c.possui_centro_custo,"),
-            S("               (SELECT COUNT(*)"),
-            S("                  FROM dudev_fis.conta_contabil_objeto_custo co"),
-            S("                 WHERE co.codigo_conta_contabil = c.codigo_conta_contabil) possui_objeto_custo,"),
-            S("               (SELECT CASE WHEN COUNT(*) = 1 THEN MAX(co.codigo_objeto_custo) END"),
-            S("                  FROM dudev_fis.conta_contabil_objeto_custo co"),
-            S("                 WHERE co.codigo_conta_contabil = c.codigo_conta_contabil) codigo_objeto_custo,"),
-            S("               c.codigo_conta_contabil,"),
-            S("               c.conta,"),
-            S("               c.codigo_empresa"),
-            S("          FROM dudev_fis.conta_contabil c, dudev_ger.empenho e"),
-            S("         WHERE e.codigo_empenho = c.conta"),
-            S("           AND c.conta = :codigo_empenho"),
-            S("           AND (c.codigo_empresa = :codigo_empresa"),
-            S("                OR c.codigo_empresa IN (SELECT f.codigo_empresa"),
-            S("                                          FROM dudev_fis.filial f"),
-            S("                                         WHERE f.codigo_empresa_filial = :codigo_empresa))) Tmp,"),
-            S("       dudev_ger.objeto_custo oc"),
-            S(" WHERE oc.codigo_objeto_custo(+) = Tmp.codigo_objeto_custo"),
-            // The company's own account before its head company's.
-            S(" ORDER BY DECODE(Tmp.codigo_empresa, :codigo_empresa, 0, 1), Tmp.codigo_conta_contabil")};
+    return {
+        S("SELECT /*PRG #1597*/ Tmp.*,"), S("       oc.descricao"), S("  FROM (SELECT e.codigo_empenho,"),
+        S("               c.possui_centro_custo,"), S("               (SELECT COUNT(*)"),
+        S("                  FROM dudev_fis.conta_contabil_objeto_custo co"),
+        S("                 WHERE co.codigo_conta_contabil = c.codigo_conta_contabil) possui_objeto_custo,"),
+        S("               (SELECT CASE WHEN COUNT(*) = 1 THEN MAX(co.codigo_objeto_custo) END"),
+        S("                  FROM dudev_fis.conta_contabil_objeto_custo co"),
+        S("                 WHERE co.codigo_conta_contabil = c.codigo_conta_contabil) codigo_objeto_custo,"),
+        S("               c.codigo_conta_contabil,"), S("               c.conta,"),
+        S("               c.codigo_empresa"),
+        S("          FROM dudev_fis.conta_contabil c, dudev_ger.empenho e"),
+        S("         WHERE e.codigo_empenho = c.conta"), S("           AND c.conta = :codigo_empenho"),
+        S("           AND (c.codigo_empresa = :codigo_empresa"),
+        S("                OR c.codigo_empresa IN (SELECT f.codigo_empresa"),
+        S("                                          FROM dudev_fis.filial f"),
+        S("                                         WHERE f.codigo_empresa_filial = :codigo_empresa))) Tmp,"),
+        S("       dudev_ger.objeto_custo oc"),
+        S(" WHERE oc.codigo_objeto_custo(+) = Tmp.codigo_objeto_custo"),
+        // The company's own account before its head company's.
+        S(" ORDER BY DECODE(Tmp.codigo_empresa, :codigo_empresa, 0, 1), Tmp.codigo_conta_contabil")};
 }
 
 QString verificaContaContabilCodigo() { return S("WHERE CÓDIGO = :CODIGO_EMPENHO"); }
@@ -124,10 +120,11 @@ QStringList verificaContaContabilStatement() {
     const QString familia = S(":CODIGO_FAMILIA");
     // The group's configuration is weighed against the accounts of company 1, the head of the chart.
     const QString matriz = S("1");
-    QStringList lines{S("SELECT *"),
-                      S("  FROM (SELECT P.DESCRICAO \"DESCRIÇÃO\", P.CODIGO_EMPENHO \"CÓDIGO\", '0' MENSAGEM"),
-                      S("          FROM DUDEV_GER.EMPENHO P"),
-                      S("         WHERE P.ATIVO = 1 AND P.TIPO_EMPENHO_FINANCEIRO = 1")};
+    QStringList lines{
+        S("SELECT *"),
+        S("  FROM (SELECT P.DESCRICAO \"DESCRIÇÃO\", P.CODIGO_EMPENHO \"CÓDIGO\", '0' MENSAGEM"),
+        S("          FROM DUDEV_GER.EMPENHO P"),
+        S("         WHERE P.ATIVO = 1 AND P.TIPO_EMPENHO_FINANCEIRO = 1")};
     lines << recuo(contaDaEmpresa(empresa), 6);
     lines << recuo(semContaConfigurada(grupo, familia, matriz), 6);
     lines << S("        UNION ALL") << S("        SELECT K.DESCRICAO, K.CODIGO_EMPENHO, '1'")
@@ -151,15 +148,16 @@ QStringList empenhoLookupStatement(bool planoUnificado, std::optional<qint64> em
         S(" WHERE TRIM(UPPER(DESCRICAO)) LIKE TRIM(UPPER(:WORDSEARCH)) AND ATIVO = 1 AND "
           "TIPO_EMPENHO_FINANCEIRO = 1")};
     if (!planoUnificado) {
-        QStringList lines{S("SELECT * "), S("  FROM ( "), S("SELECT X.* "), S("  FROM ( "),
-                          S("        SELECT S.* "), S("          FROM ( ")};
+        QStringList lines{S("SELECT * "), S("  FROM ( "),           S("SELECT X.* "),
+                          S("  FROM ( "), S("        SELECT S.* "), S("          FROM ( ")};
         lines << empenhos << S("               )S ") << S(" )x) ");
         return lines;
     }
     const QString e = numero(empresa);
     const QString g = numero(grupo);
     const QString f = numero(familia);
-    QStringList lines{S("SELECT *"), S("  FROM (SELECT P.\"Descrição\", P.\"Código\""), S("          FROM (")};
+    QStringList lines{S("SELECT *"), S("  FROM (SELECT P.\"Descrição\", P.\"Código\""),
+                      S("          FROM (")};
     lines << recuo(empenhos, 16);
     lines << S("               ) P") << S("         WHERE 1 = 1");
     // The search's own commitments stand in for EMPENHO: their code column is "Código".
@@ -179,24 +177,25 @@ QStringList empenhoLookupStatement(bool planoUnificado, std::optional<qint64> em
 QStringList objetoCustoLookupStatement(bool porConta) {
     // Both sides in capitals: an employee is tied to his database user whatever the case it was
     // typed in.
-    QStringList lines{S("SELECT /*PRG #1597*/ DISTINCT"),
-                      S("       T.\"Descrição\", T.\"Objeto de Custo\""),
-                      S("  FROM (SELECT O.Descricao \"Descrição\", O.Codigo_Objeto_Custo \"Objeto de Custo\""),
-                      S("          FROM DUDEV_GER.Objeto_Custo_Funcionario OCF, DUDEV_RH.Funcionario F,"),
-                      S("               DUDEV_GER.Objeto_Custo O"),
-                      S("         WHERE F.Codigo_Funcionario = OCF.Codigo_Funcionario"),
-                      S("           AND O.Codigo_Objeto_Custo = OCF.Codigo_Objeto_Custo"),
-                      S("   AND UPPER(F.UserName) = UPPER(:username) "),
-                      S("   AND O.Descricao like :wordsearch "),
-                      S("   and O.Ativo = 1 "),
-                      S("        UNION ALL"),
-                      S("        SELECT O.Descricao, O.Codigo_Objeto_Custo"),
-                      S("          FROM DUDEV_RH.Funcionario F, DUDEV_GER.Objeto_Custo O"),
-                      S("         WHERE O.Codigo_Objeto_Custo = F.Codigo_Objeto_Custo"),
-                      S("   AND UPPER(F.UserName) = UPPER(:username) "),
-                      S("   AND O.Descricao like :wordsearch "),
-                      S("   and O.Ativo = 1 "),
-                      S("       ) t")};
+    QStringList lines{
+        S("SELECT /*PRG #1597*/ DISTINCT"),
+        S("       T.\"Descrição\", T.\"Objeto de Custo\""),
+        S("  FROM (SELECT O.Descricao \"Descrição\", O.Codigo_Objeto_Custo \"Objeto de Custo\""),
+        S("          FROM DUDEV_GER.Objeto_Custo_Funcionario OCF, DUDEV_RH.Funcionario F,"),
+        S("               DUDEV_GER.Objeto_Custo O"),
+        S("         WHERE F.Codigo_Funcionario = OCF.Codigo_Funcionario"),
+        S("           AND O.Codigo_Objeto_Custo = OCF.Codigo_Objeto_Custo"),
+        S("   AND UPPER(F.UserName) = UPPER(:username) "),
+        S("   AND O.Descricao like :wordsearch "),
+        S("   and O.Ativo = 1 "),
+        S("        UNION ALL"),
+        S("        SELECT O.Descricao, O.Codigo_Objeto_Custo"),
+        S("          FROM DUDEV_RH.Funcionario F, DUDEV_GER.Objeto_Custo O"),
+        S("         WHERE O.Codigo_Objeto_Custo = F.Codigo_Objeto_Custo"),
+        S("   AND UPPER(F.UserName) = UPPER(:username) "),
+        S("   AND O.Descricao like :wordsearch "),
+        S("   and O.Ativo = 1 "),
+        S("       ) t")};
     if (porConta)
         lines << S("   where exists (select 1 from dudev_fis.conta_contabil_objeto_custo co ")
               << S("                  where co.codigo_objeto_custo = T.\"Objeto de Custo\" ")
