@@ -73,7 +73,7 @@ QStringList semContaConfigurada(const QString& grupo, const QString& familia, co
     lines << recuo(empenhosDoGrupo(grupo, familia), 27);
     lines << S("                          ) GE, DUDEV_FIS.CONTA_CONTABIL CC")
           << S("                    WHERE CC.CONTA = GE.CODIGO_EMPENHO");
-    lines << recuo(contaFolhaDaEmpresa(empresa), 17);
+    lines << recuo(contaFolhaDaEmpresa(empresa), 19);
     lines.last() += S(")");
     return lines;
 }
@@ -82,7 +82,7 @@ QStringList semContaConfigurada(const QString& grupo, const QString& familia, co
 QStringList contaDaEmpresa(const QString& empresa) {
     QStringList lines{S("   AND EXISTS (SELECT 1"), S("                 FROM DUDEV_FIS.CONTA_CONTABIL CC"),
                       S("                WHERE CC.CONTA = P.CODIGO_EMPENHO")};
-    lines << recuo(contaFolhaDaEmpresa(empresa), 13);
+    lines << recuo(contaFolhaDaEmpresa(empresa), 15);
     lines.last() += S(")");
     return lines;
 }
@@ -125,8 +125,8 @@ QStringList verificaContaContabilStatement() {
         S("  FROM (SELECT P.DESCRICAO \"DESCRIÇÃO\", P.CODIGO_EMPENHO \"CÓDIGO\", '0' MENSAGEM"),
         S("          FROM DUDEV_GER.EMPENHO P"),
         S("         WHERE P.ATIVO = 1 AND P.TIPO_EMPENHO_FINANCEIRO = 1")};
-    lines << recuo(contaDaEmpresa(empresa), 6);
-    lines << recuo(semContaConfigurada(grupo, familia, matriz), 6);
+    lines << recuo(contaDaEmpresa(empresa), 8);
+    lines << recuo(semContaConfigurada(grupo, familia, matriz), 8);
     lines << S("        UNION ALL") << S("        SELECT K.DESCRICAO, K.CODIGO_EMPENHO, '1'")
           << S("          FROM (");
     QStringList origem = empenhosDoGrupo(grupo, familia);
@@ -161,10 +161,10 @@ QStringList empenhoLookupStatement(bool planoUnificado, std::optional<qint64> em
     lines << recuo(empenhos, 16);
     lines << S("               ) P") << S("         WHERE 1 = 1");
     // The search's own commitments stand in for EMPENHO: their code column is "Código".
-    QStringList existe = recuo(contaDaEmpresa(e), 6);
+    QStringList existe = recuo(contaDaEmpresa(e), 8);
     for (QString& line : existe) line.replace(S("P.CODIGO_EMPENHO"), S("P.\"Código\""));
     lines << existe;
-    lines << recuo(semContaConfigurada(g, f, e), 6);
+    lines << recuo(semContaConfigurada(g, f, e), 8);
     lines << S("        UNION ALL") << S("        SELECT DESCRICAO, CODIGO_EMPENHO") << S("          FROM (");
     QStringList origem = empenhosDoGrupo(g, f);
     origem << S("UNION") << empenhosAbertosAoMaterial(numero(material), true);

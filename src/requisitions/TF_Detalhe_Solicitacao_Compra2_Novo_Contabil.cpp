@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -33,6 +34,12 @@ std::optional<qint64> inteiro(const QVariant& value) {
 
 void aviso(QWidget* parent, ui::MessageIcon icon, const QString& text) {
     ui::interaction().message(parent, icon, text, ui::Buttons::Ok);
+}
+
+// A typed number as a whole number, or none when it is not one (a material code never has a fraction).
+std::optional<qint64> inteiroDigitado(double value) {
+    if (!std::isfinite(value) || std::trunc(value) != value || std::fabs(value) > 9.0e15) return std::nullopt;
+    return static_cast<qint64>(value);
 }
 
 }  // namespace
@@ -282,7 +289,7 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::SpeedButton5Click() {
     // and group read from the database and the material code converted above.
     const QStringList sql = contabil::empenhoLookupStatement(
         plano_contas_unificado == 1, inteiro(campo("CODIGO_EMPRESA").value()), inteiro(grupo), inteiro(familia),
-        static_cast<qint64>(codigoMaterial));
+        inteiroDigitado(codigoMaterial));
 
     lookup::TF_PesquisaGlobal& pesquisa = pesquisaGlobal();
     pesquisa.Query->close();

@@ -572,6 +572,18 @@ TEST_F(AccountingTest, CommitmentLookupListsByChartModeAndChecksThePick) {
     }
 }
 
+TEST_F(AccountingTest, CommitmentLookupWithoutAMaterialCodeEndsInTheConversionError) {
+    config("PLANO_CONTAS_UNIFICADO", 1);
+    requisicao("TIPO = 2");
+    altera([&](QWidget&) {
+        campo("CODIGO_MATERIAL").clear();
+        d().SpeedButton5->click();
+        EXPECT_EQ(errorTexts().size(), 1);
+        EXPECT_EQ(script.modalWindows().size(), 1u) << "no lookup was opened";
+        EXPECT_EQ(valor("CODIGO_EMPENHO"), "3001");
+    });
+}
+
 TEST_F(AccountingTest, CostObjectLookupOffersTheUsersObjectsAndUnderAnAccountOnlyThoseItAllows) {
     struct Case {
         const char* name;
