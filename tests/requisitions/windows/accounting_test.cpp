@@ -70,6 +70,8 @@ class AccountingTest : public uitest::UiTest {
                      "INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (") +
                  material + ", 1, 1)");
         }
+        // Material 20 is requested below from warehouse 1, which the save checks it is stocked in.
+        exec("INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (20, 1, 1)");
         for (const char* grupo : {"2", "3"})
             exec(std::string("INSERT INTO DUDEV_MAT.GRUPO_USUARIO (CODIGO_FAMILIA, CODIGO_GRUPO, USUARIO, "
                              "SOLICITA_COMPRA) VALUES (2, ") +
