@@ -46,10 +46,11 @@ class DetailWindowTest : public uitest::UiTest {
         exec("UPDATE DUDEV.CONFIG_DUDEV SET " + std::string(column) + " = " + std::to_string(value));
     }
 
-    // The list window shown, its new rows given the defaults the save rules would give them.
-    void abreLista() {
+    // The list window shown. With fixed defaults, its new rows are given the defaults the save
+    // rules would give user COMPRADOR (so a test does not depend on them); otherwise the rules run.
+    void abreLista(bool padroesFixos = true) {
         lista = std::make_unique<TF_Solicitacao_Compra2_Novo>();
-        lista->Q_Solicitacao_Compra.afterInsert = [](db::Query& q) {
+        if (padroesFixos) lista->Q_Solicitacao_Compra.afterInsert = [](db::Query& q) {
             q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(1);
             q.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).setAsInteger(100);
             q.fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).setAsInteger(500);
