@@ -162,6 +162,7 @@ TF_Detalhe_Solicitacao_Compra2_Novo::TF_Detalhe_Solicitacao_Compra2_Novo(TF_Soli
                      QStringLiteral("  FROM dudev_mat.solicitacao_compra_anexos a"),
                      QStringLiteral(" WHERE a.ano_solicitacao    = :ano_solicitacao"),
                      QStringLiteral("   AND a.numero_solicitacao = :numero_solicitacao")});
+    preparaClassificacao();
     DS_Anexos = new ui::DataSource(&Q_Anexos, this);
     DS_Anexos->setObjectName(QStringLiteral("DS_Anexos"));
 

@@ -212,6 +212,12 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     // How many commitments the group configures; the cost object a group proposes for a commitment.
     db::Query Q_Checagem;
     db::Query Q_Checagem3;
+    // Sets the statements of the queries above (constructor).
+    void preparaClassificacao();
+    // Puts the final code line of Q_Verifica_conta_contabil in place, or empties it.
+    void verificaContaPorCodigo(bool porCodigo);
+    // The family and group of the material typed in DBEdit2 (null when there is no such material).
+    void familiaGrupoDoMaterial(QVariant& familia, QVariant& grupo);
 
     // --- attachments (TF_Detalhe_Solicitacao_Compra2_Novo_Anexos.cpp)
     // Re-opens the attachments of the current requisition.

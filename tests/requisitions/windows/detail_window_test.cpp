@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "UiTestSupport.h"
+#include "DetailWindowFixture.h"
 #include "lookup/TF_PesquisaGlobal.h"
 #include "lookup/TF_PesquisaGlobal2.h"
 #include "platform/db/Query.h"
@@ -24,114 +24,7 @@
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
 #include "server/Session.h"
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
-
 namespace {
-
-using Detalhe = TF_Detalhe_Solicitacao_Compra2_Novo;
-
-const QDateTime kAgora(QDate(2025, 12, 31), QTime(23, 50));
-
-class DetailWindowTest : public uitest::UiTest {
-  protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        // The module works as a buyer of company 1 (employee 100, ANA SILVA).
-        server::SessionOptions options;
-        options.user = "COMPRADOR";
-        userSession = server::Session::open(file, options);
-        db->adoptHandle(userSession->handle());
-    }
-    void TearDown() override {
-        lista.reset();
-        UiTest::TearDown();
-        userSession.reset();  // after the connection that adopted it
-    }
-
-    void exec(const std::string& sql) { host->prepare(sql)->execute(); }
-    void config(const char* column, int value) {
-        exec("UPDATE DUDEV.CONFIG_DUDEV SET " + std::string(column) + " = " + std::to_string(value));
-    }
-
-    // The list window shown, its new rows given the defaults the save rules would give them.
-    void abreLista() {
-        lista = std::make_unique<TF_Solicitacao_Compra2_Novo>();
-        lista->Q_Solicitacao_Compra.afterInsert = [](db::Query& q) {
-            q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(1);
-            q.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).setAsInteger(100);
-            q.fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).setAsInteger(500);
-            q.fieldByName(QStringLiteral("PRIORIDADE")).setAsInteger(0);
-        };
-        lista->Detalhe->Relogio = [] { return kAgora; };
-        ASSERT_TRUE(uitest::showActive(*lista));
-        ASSERT_TRUE(lista->Q_Solicitacao_Compra.active());
-    }
-    Detalhe& d() { return *lista->Detalhe; }
-    db::Query& q() { return lista->Q_Solicitacao_Compra; }
-
-    bool seleciona(int numero) {
-        for (q().first(); !q().eof(); q().next())
-            if (q().fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger() == numero) return true;
-        return false;
-    }
-
-    // What the list's grid shows for requisition `numero`, field by field ("" when not listed).
-    QString mostrado(int numero, const char* fieldName) {
-        ui::GridModel* model = lista->DBGrid1->gridModel();
-        while (model->canFetchMore({})) model->fetchMore({});
-        int numberColumn = -1, column = -1;
-        for (int c = 0; c < model->columnCount(); ++c) {
-            if (model->fieldNameOf(c) == QLatin1String("NUMERO_SOLICITACAO")) numberColumn = c;
-            if (model->fieldNameOf(c) == QLatin1String(fieldName)) column = c;
-        }
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, numberColumn).data().toInt() == numero)
-                return model->index(r, column).data().toString();
-        return {};
-    }
-    bool listada(int numero) {
-        ui::GridModel* model = lista->DBGrid1->gridModel();
-        while (model->canFetchMore({})) model->fetchMore({});
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (model->fieldNameOf(c) == QLatin1String("NUMERO_SOLICITACAO"))
-                for (int r = 0; r < model->rowCount(); ++r)
-                    if (model->index(r, c).data().toInt() == numero) return true;
-        return false;
-    }
-
-    // A column of the stored requisition, as text ("-" when there is no such requisition).
-    std::string gravado(int numero, const char* column) {
-        const server::Value v =
-            scalar("SELECT NVL(MAX(TO_CHAR(" + std::string(column) +
-                   ")), '-') FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = " +
-                   std::to_string(numero));
-        return v.asText();
-    }
-    long long requisicoes() {
-        return scalar("SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA").asInteger();
-    }
-
-    static void digita(QLineEdit* edit, const QString& text) {
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-    }
-    // Leaves the focused edit for another control of the window, which runs its exit check.
-    void sai() { d().DBEdit5->setFocus(Qt::TabFocusReason); }
-
-    static bool cabeNaJanela(const QWidget& control, const QWidget& window) {
-        const QRect r(control.mapTo(&window, QPoint(0, 0)), control.size());
-        return window.rect().contains(r);
-    }
-
-    std::unique_ptr<server::Session> userSession;
-    std::unique_ptr<TF_Solicitacao_Compra2_Novo> lista;
-};
 
 // --- the roads from the list window -----------------------------------------------------------
 
@@ -169,6 +62,8 @@ TEST_F(DetailWindowTest, NewRequisitionIsNumberedFromTheSequenceSavedAndListedWi
         EXPECT_EQ(d().stEstoqueInicial->text(), "0.00");
         EXPECT_FALSE(d().B_SolicitacoesPendentes->isVisibleTo(&w));
 
+        // The warehouse first: a requisition is stored only for a warehouse of its material.
+        digita(d().DBEdit13, QStringLiteral("1"));
         digita(d().DBEdit2, QStringLiteral("10"));
         sai();
         EXPECT_EQ(d().DBEdit4->text(), "CABO FLEXIVEL 2,5MM");
@@ -227,6 +122,7 @@ TEST_F(DetailWindowTest, NewButtonSavesAndStartsTheNextRequisitionInTheSameWindo
     script.modal([&](QWidget& w) {
         EXPECT_TRUE(uitest::showActive(w));
         primeiro = d().DBEdit7->text().toInt();
+        digita(d().DBEdit13, QStringLiteral("1"));
         digita(d().DBEdit2, QStringLiteral("10"));
         sai();
         digita(d().DBEdit3, QStringLiteral("2"));
