@@ -519,7 +519,6 @@ void Statement::close() {
 void Statement::execute() {
     close();
     rowsChanged_ = 0;
-    if (const StatementWatcher& watcher = session_.statementWatcher()) watcher(*this);
     switch (translation_->kind) {
         case Translation::Kind::SetRole:
             runSetRole();

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +66,6 @@ class Statement {
     void bind(std::string_view name, const Value& value);
     void bindAll(const Binds& binds);  // every bind the statement names; others ignored
     void clearBinds();
-    const Binds& binds() const { return binds_; }
 
     // Runs the statement. A query is positioned before its first row; anything else runs to the
     // end. Throws DatabaseError; a failed statement leaves nothing behind.
@@ -114,11 +112,6 @@ class Statement {
     std::int64_t rowsChanged_ = 0;
 };
 
-// Sees every statement a session runs, just before it runs (its translation and its binds). Tests,
-// drills and benchmarks record them; a watcher that throws DatabaseError makes the statement fail as
-// the database would, with nothing of it done.
-using StatementWatcher = std::function<void(const Statement&)>;
-
 // A database session: an embedded database file opened as a named database user.
 class Session {
   public:
@@ -154,10 +147,6 @@ class Session {
     // The session behind a handle, or nullptr when the handle is not a live session of this engine.
     static Session* fromHandle(const void* handle);
 
-    // One watcher at a time; an empty one removes it.
-    void setStatementWatcher(StatementWatcher watcher) { watcher_ = std::move(watcher); }
-    const StatementWatcher& statementWatcher() const { return watcher_; }
-
     sqlite3* raw() { return db_; }
     // A reader connection for one query cursor outside a transaction, back with releaseReader.
     // Each open cursor gets a connection of its own, so it reads the file as it was when the cursor
@@ -181,7 +170,6 @@ class Session {
     std::vector<Reader> readers_;
     int busyTimeoutMs_ = 10000;
     std::chrono::seconds clockOffset_{0};
-    StatementWatcher watcher_;
     SolicitacaoSessionHandle handle_{};
 };
 

@@ -180,31 +180,6 @@ TEST_F(SessionTest, AFailedStatementInsideATransactionLeavesNothingBehind) {
     EXPECT_EQ(count("dudev_fis.empresa"), 3);
 }
 
-TEST_F(SessionTest, AWatcherSeesEveryStatementAndCanMakeOneFail) {
-    std::vector<std::string> seen;
-    int failAt = 2;
-    session->setStatementWatcher([&](const server::Statement& s) {
-        seen.push_back(s.translation().steps.front());
-        if (static_cast<int>(seen.size()) == failAt)
-            throw DatabaseError("ORA-03113: end-of-file on communication channel", 3113);
-    });
-    session->begin();
-    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (:c, 'Dez')",
-                     server::Binds().set("c", server::Value::integer(10)));
-    // The failing statement does nothing; the transaction is the caller's to end.
-    EXPECT_THROW(
-        session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (11, 'Onze')"),
-        DatabaseError);
-    session->rollback();
-    session->setStatementWatcher({});
-    EXPECT_EQ(count("dudev_fis.empresa"), 2);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_NE(seen[0].find("DUDEV_FIS__EMPRESA"), std::string::npos) << seen[0];
-    failAt = 0;
-    rows("select 1 from dual");
-    EXPECT_EQ(seen.size(), 2u) << "a removed watcher sees nothing";
-}
-
 TEST_F(SessionTest, CommitAndRollbackWithoutATransactionSucceed) {
     for (const char* sql : {"COMMIT", "ROLLBACK", "commit work", "rollback work;"}) {
         EXPECT_NO_THROW(EXPECT_EQ(session->execute(sql), 0)) << sql;
