@@ -131,6 +131,7 @@ class Run {
         } else {
             stmt_ = slot;
         }
+        if (const StatementTrace& trace = r.session.statementTrace()) trace({sqlite3_sql(stmt_), {}, true});
     }
     ~Run() {
         if (owned_) {

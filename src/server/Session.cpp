@@ -396,16 +396,19 @@ std::int64_t Session::execute(std::string_view oracleSql, const Binds& binds) {
 
 void Session::begin() {
     if (inTransaction()) throw DatabaseError("a transaction is already active");
+    if (trace_) trace_({"BEGIN IMMEDIATE", {}, false});
     execSimple(db_, "BEGIN IMMEDIATE");
 }
 
 void Session::commit() {
     if (!inTransaction()) return;
+    if (trace_) trace_({"COMMIT", {}, false});
     execSimple(db_, "COMMIT");
 }
 
 void Session::rollback() {
     if (!inTransaction()) return;
+    if (trace_) trace_({"ROLLBACK", {}, false});
     execSimple(db_, "ROLLBACK");
 }
 
@@ -474,11 +477,14 @@ void Statement::clearBinds() { binds_ = Binds(); }
 void Statement::bindStep(sqlite3_stmt* stmt) {
     sqlite3_clear_bindings(stmt);
     const int n = sqlite3_bind_parameter_count(stmt);
+    const StatementTrace& trace = session_.statementTrace();
+    TracedStatement traced;
     for (int i = 1; i <= n; ++i) {
         const char* rawName = sqlite3_bind_parameter_name(stmt, i);
         if (!rawName) throw DatabaseError("positional bind markers are not supported; use :name");
         const Value* v = binds_.find(rawName);
         if (!v) throw DatabaseError(std::string("ORA-01008: not all variables bound: ") + rawName, 1008);
+        if (trace) traced.values.push_back(*v);
         int rc = SQLITE_OK;
         switch (v->type()) {
             case ValueType::Null:
@@ -507,6 +513,10 @@ void Statement::bindStep(sqlite3_stmt* stmt) {
             }
         }
         if (rc != SQLITE_OK) throwSqliteError(db_, rc);
+    }
+    if (trace) {
+        traced.sql = sqlite3_sql(stmt);
+        trace(traced);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,16 @@ struct SessionState {
 // seconds, read when a session opens: SOLICITACAO_SERVER_CLOCK_OFFSET=-10801 makes the server
 // three hours and one second behind this machine. Unset or empty: no shift.
 inline constexpr const char* kClockOffsetVariable = "SOLICITACAO_SERVER_CLOCK_OFFSET";
+
+// One statement the session ran, as SQLite runs it: its text and the values bound to its
+// parameters, in the order of the parameters. `nested`: run by a server routine inside another
+// statement (with the routine's own values, which are not listed).
+struct TracedStatement {
+    std::string sql;
+    std::vector<Value> values;
+    bool nested = false;
+};
+using StatementTrace = std::function<void(const TracedStatement&)>;
 
 struct SessionOptions {
     std::string user = "DUDEV";
@@ -137,6 +148,12 @@ class Session {
     // Convenience: prepare, bind, execute; returns rows changed.
     std::int64_t execute(std::string_view oracleSql, const Binds& binds = {});
 
+    // Hears every statement the session runs, before it runs: for the tests and benchmarks that
+    // must see them all (query plans, replays). Transactions are heard as "BEGIN IMMEDIATE",
+    // "COMMIT" and "ROLLBACK". None by default.
+    void setStatementTrace(StatementTrace trace) { trace_ = std::move(trace); }
+    const StatementTrace& statementTrace() const { return trace_; }
+
     void begin();  // BEGIN IMMEDIATE
     void commit();
     void rollback();
@@ -170,6 +187,7 @@ class Session {
     std::vector<Reader> readers_;
     int busyTimeoutMs_ = 10000;
     std::chrono::seconds clockOffset_{0};
+    StatementTrace trace_;
     SolicitacaoSessionHandle handle_{};
 };
 

@@ -386,3 +386,36 @@ TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverEchoesIt) {
         EXPECT_EQ(message.find("GuessedWrong"), std::string::npos) << message;
     }
 }
+
+namespace {
+
+TEST_F(SessionTest, TraceHearsEveryStatementWithItsValuesTransactionsAndRoutinesInside) {
+    std::vector<server::TracedStatement> heard;
+    session->setStatementTrace([&](const server::TracedStatement& t) { heard.push_back(t); });
+    session->begin();
+    // One name used twice is one parameter, heard once; the values come in the parameters' order.
+    session->execute(
+        "update dudev_fis.empresa set razao_social = :nome where codigo_empresa = :codigo and :nome is not null",
+        Binds().set("codigo", Value::integer(2)).set("nome", Value::text("Gama")));
+    rows("select dudev_fis.pkg_conta_contabil.possui_filhos(:conta) from dual",
+         Binds().set("conta", Value::integer(1)));
+    session->rollback();
+    session->setStatementTrace({});
+    rows("select 1 from dual");
+
+    ASSERT_EQ(heard.size(), 5u);
+    EXPECT_EQ(heard[0].sql, "BEGIN IMMEDIATE");
+    EXPECT_NE(heard[1].sql.find("UPDATE DUDEV_FIS__EMPRESA SET RAZAO_SOCIAL = :NOME"), std::string::npos)
+        << heard[1].sql;
+    EXPECT_EQ(heard[1].values, (std::vector<Value>{Value::text("Gama"), Value::integer(2)}));
+    EXPECT_FALSE(heard[1].nested);
+    EXPECT_NE(heard[2].sql.find("DUDEV_FIS__PKG_CONTA_CONTABIL__POSSUI_FILHOS"), std::string::npos)
+        << heard[2].sql;
+    EXPECT_EQ(heard[2].values, std::vector<Value>{Value::integer(1)});
+    // The routine's own statement, run inside the query.
+    EXPECT_TRUE(heard[3].nested);
+    EXPECT_NE(heard[3].sql.find("CONTA_CONTABIL"), std::string::npos) << heard[3].sql;
+    EXPECT_EQ(heard[4].sql, "ROLLBACK");
+}
+
+}  // namespace
