@@ -1,4 +1,4 @@
-// A database fault at any statement of a save, injected by the engine's statement watcher: every
+// A database fault at any statement of a save, injected through the engine's statement trace: every
 // time the save is abandoned with the error shown, nothing of the requisition is stored, and the
 // row stays in the window with what the person typed, and saving it again stores it once.
 
@@ -48,15 +48,18 @@ TEST_F(SaveFaultsTest, AFaultAtEveryStatementOfASaveLeavesNothingAndKeepsTheType
         script.modal([&](QWidget& w) {
             EXPECT_TRUE(uitest::showActive(w));
             digitaRequisicao();
+            // Statements of server routines run inside SQLite and a rollback must stay possible:
+            // the faults go to the statements and transaction steps the module itself issues.
             int vistos = 0;
-            userSession->setStatementWatcher([&](const server::Statement&) {
+            userSession->setStatementTrace([&](const server::TracedStatement& s) {
+                if (s.nested || s.sql == "ROLLBACK") return;
                 if (++vistos == k) {
                     falhou = true;
                     throw server::DatabaseError(falha.toStdString(), 3113);
                 }
             });
             d().B_Grava->click();
-            userSession->setStatementWatcher({});
+            userSession->setStatementTrace({});
             if (!falhou) {
                 EXPECT_FALSE(w.isVisible())
                     << "run " << k << ": " << script.messageTexts().join('|').toStdString();
