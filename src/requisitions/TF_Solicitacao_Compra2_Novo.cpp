@@ -79,13 +79,17 @@ ListaSolicitacoes LeListaSolicitacoes(const QString& texto) {
         } else {
             bool ok = false;
             const qint64 n = item.toLongLong(&ok);
-            if (ok) {
+            if (ok && n > 0) {
                 lista.numeros.push_back(n);
                 continue;
             }
+            // Requisitions are numbered from one: zero or a negative number names none of them.
             lista.erro =
-                QStringLiteral("Solicitação inválida na lista: \"%1\" é um número grande demais.").arg(item) +
-                dica;
+                ok ? QStringLiteral("Solicitação inválida na lista: \"%1\" não é um número de solicitação.")
+                         .arg(item) +
+                         dica
+                   : QStringLiteral("Solicitação inválida na lista: \"%1\" é um número grande demais.").arg(item) +
+                         dica;
         }
         lista.numeros.clear();
         return lista;

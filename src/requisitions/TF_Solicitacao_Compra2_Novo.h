@@ -45,8 +45,8 @@ struct LinhaSolicitacao {
 QColor CorDaLinha(const LinhaSolicitacao& linha);
 
 // The requisition numbers of a write-off list typed or gathered as "12,15,20". Every item must be a
-// whole number: `erro` names the first one that is not (in the user's words) and `numeros` is then
-// empty. Blanks around an item are allowed; an empty item is not.
+// whole number greater than zero: `erro` names the first one that is not (in the user's words) and
+// `numeros` is then empty. Blanks around an item are allowed; an empty item is not.
 struct ListaSolicitacoes {
     std::vector<qint64> numeros;
     QString erro;

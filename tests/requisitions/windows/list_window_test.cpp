@@ -414,6 +414,8 @@ TEST_F(ListWindowTest, AListItemThatIsNoWholeNumberRefusesTheWholeWriteOff) {
         {"2,1e3", "\"1e3\""},
         {"2,0x10", "\"0x10\""},
         {"2, -", "\"-\""},
+        {"2,-5", "\"-5\" não é um número de solicitação"},
+        {"0,2", "\"0\" não é um número de solicitação"},
     };
     moveTo(1);
     for (const Case& c : cases) {
