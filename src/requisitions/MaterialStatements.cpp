@@ -118,6 +118,37 @@ const QStringList& leadTimeStatement() {
     return lines;
 }
 
+const QStringList& stockPanelWithoutStockRowStatement() {
+    static const QStringList lines = {
+        QStringLiteral(
+            " select /*prg #1597*/ "
+            "dudev_mat.estoque_atual_almoxarifado(m.codigo_material,decode(:codigo_almoxarifado, 0, "
+            "m.codigo_almoxarifado, :codigo_almoxarifado), sysdate) estoque_atual,"),
+        QStringLiteral("m.estoque_minimo estoque_minimo,"),
+        QStringLiteral("m.estoque_maximo estoque_maximo,"),
+        QStringLiteral(
+            "dudev_mat.saidas(m.codigo_material, trunc(sysdate, 'MONTH'), sysdate, a.codigo_empresa) "
+            "consumo_mes_atual,"),
+        QStringLiteral("dudev_mat.saidas(m.codigo_material, add_months(trunc(sysdate, 'MONTH'), - 1), "
+                       "last_day(add_months(sysdate, - 1)), a.codigo_empresa) consumo_mes_anterior,"),
+        QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(m.codigo_material, "
+                       ":data_solicitacao, a.codigo_empresa),0) consumo_medio_trimestral,"),
+        QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(m.codigo_material, "
+                       "decode(:codigo_almoxarifado, 0, m.codigo_almoxarifado, :codigo_almoxarifado), "
+                       ":codigo_empresa, :data_solicitacao, :ano_solicitacao, :numero_solicitacao),0) "
+                       "qtde_solicitacao_pendente,"),
+        QStringLiteral(
+            "nvl(dudev_mat.pkg_ordem_compra.quantidade_pendente(m.codigo_material, :codigo_empresa),0) "
+            "oc_pendente,"),
+        QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.valor_ultima_compra(m.codigo_material,"
+                       ":data_solicitacao, :codigo_empresa),0) preco_ultima_compra"),
+        QStringLiteral("from dudev_mat.material m, dudev_mat.almoxarifado a"),
+        QStringLiteral("where m.codigo_almoxarifado = a.codigo_almoxarifado(+) "),
+        QStringLiteral("and m.codigo_material = :codigo_material "),
+    };
+    return lines;
+}
+
 const QStringList& pendingRequisitionsStatement(bool baixaEmUso) {
     // Both forms first take the requisitions apart from the rows the joins repeat, then add up
     // their open quantities.
