@@ -19,8 +19,8 @@
 #include "requisitions/MaterialStatements.h"
 #include "requisitions/RequisitionStatements.h"
 #include "requisitions/TF_Detalhe_Solicitacao_Compra2_Novo.h"
-#include "requisitions/TF_SolicitacoesPendentes.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
+#include "requisitions/TF_SolicitacoesPendentes.h"
 
 using requisitions::detalhe::textoDe;
 
@@ -46,9 +46,9 @@ bool figuraZero(const QString& text) {
 // --- the stock panel -----------------------------------------------------------------------------
 
 void TF_Detalhe_Solicitacao_Compra2_Novo::AtualizaEstoque() {
-    QLabel* const figuras[] = {stEstoqueInicial,    stEstoqueMinimo,         stEstoqueMaximo,
-                               stConsumoAtual,      stConsumoAnterior,       stConsumoTrimestral,
-                               stSolicitacoesPendentes, stOrdensPendentes,   stPrecoUltimaCompra};
+    QLabel* const figuras[] = {stEstoqueInicial,        stEstoqueMinimo,   stEstoqueMaximo,
+                               stConsumoAtual,          stConsumoAnterior, stConsumoTrimestral,
+                               stSolicitacoesPendentes, stOrdensPendentes, stPrecoUltimaCompra};
     const auto mostra = [&](const db::Query* linha) {
         for (int i = 0; i < 9; ++i)
             figuras[i]->setText(linha ? figura(linha->field(i).asFloat()) : QStringLiteral("0.00"));
@@ -130,9 +130,10 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit2Exit(QWidget*) {
 
     // 4. Not found.
     if (q.isEmpty())
-        recusa(Lista->BaixaEmUso()
-                   ? QStringLiteral("Material não cadastrado para o almoxarifado informado ou não Existente !")
-                   : QStringLiteral("Material não Existente !"));
+        recusa(
+            Lista->BaixaEmUso()
+                ? QStringLiteral("Material não cadastrado para o almoxarifado informado ou não Existente !")
+                : QStringLiteral("Material não Existente !"));
 
     // 5. Without a standard warehouse the material cannot be stocked nor requested.
     if (q.fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).isNull())
@@ -162,8 +163,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit2Exit(QWidget*) {
     Q_Pesquisa_Material.open();
     const bool encontrado = !Q_Pesquisa_Material.isEmpty();
     for (const char* name : {"MATERIAL", "FAMILIA", "GRUPO", "UNIDADE_MEDIDA"})
-        campo(name).setAsString(
-            encontrado ? Q_Pesquisa_Material.fieldByName(QLatin1String(name)).asString() : QString());
+        campo(name).setAsString(encontrado ? Q_Pesquisa_Material.fieldByName(QLatin1String(name)).asString()
+                                           : QString());
     const double efetuaCompra =
         encontrado ? Q_Pesquisa_Material.fieldByName(QStringLiteral("EFETUA_COMPRA")).asFloat() : 0;
     Q_Pesquisa_Material.close();
@@ -191,7 +192,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit2Exit(QWidget*) {
         if (leadTime) {
             Q_Lead_Time.close();
             Q_Lead_Time.setSql(requisitions::leadTimeStatement());
-            Q_Lead_Time.paramByName(QStringLiteral("material")).setAsFloat(campo("CODIGO_MATERIAL").asFloat());
+            Q_Lead_Time.paramByName(QStringLiteral("material"))
+                .setAsFloat(campo("CODIGO_MATERIAL").asFloat());
             Q_Lead_Time.open();
             const double dias = Q_Lead_Time.fieldByName(QStringLiteral("LEAD_TIME")).asFloat();
             Q_Lead_Time.close();
@@ -215,10 +217,9 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::SpeedButton6Click() {
     const QString typed = DBEdit13->text().trimmed();
     std::optional<qint64> almoxarifado;
     if (!typed.isEmpty()) almoxarifado = db::detail::parseInteger(typed);
-    const QVariant escolhido =
-        pesquisaGlobal2().Open(requisitions::materialLookupStatement(rgTipoSolicitacao->itemIndex() == 0,
-                                                                     almoxarifado),
-                               1, 2, 1, lookup::pgWordSearch);
+    const QVariant escolhido = pesquisaGlobal2().Open(
+        requisitions::materialLookupStatement(rgTipoSolicitacao->itemIndex() == 0, almoxarifado), 1, 2, 1,
+        lookup::pgWordSearch);
     if (db::detail::isNullValue(escolhido)) return;
     garanteEdicao();
     campo("CODIGO_MATERIAL").setValue(escolhido);
@@ -243,9 +244,9 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::VerificaTipoAplicacao() {
     campo("TIPO").setAsInteger(2);
     if (QRadioButton* item = rgTipoSolicitacao->button(std::max(0, rgTipoSolicitacao->itemIndex())))
         item->setFocus(Qt::OtherFocusReason);
-    ui::interaction().message(this, ui::MessageIcon::Warning,
-                              QStringLiteral("Para o material informado, o tipo de Aplicação deve ser Direta."),
-                              ui::Buttons::Ok);
+    ui::interaction().message(
+        this, ui::MessageIcon::Warning,
+        QStringLiteral("Para o material informado, o tipo de Aplicação deve ser Direta."), ui::Buttons::Ok);
 }
 
 // --- the warehouse -------------------------------------------------------------------------------
@@ -284,8 +285,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_AlmoxarifadoClick() {
     DBEdit13Exit(DBEdit13);
 }
 
-void TF_Detalhe_Solicitacao_Compra2_Novo::ValidaAlmoxarifado(double codigo_almoxarifado, double codigo_empresa,
-                                                             double codigo_material) {
+void TF_Detalhe_Solicitacao_Compra2_Novo::ValidaAlmoxarifado(double codigo_almoxarifado,
+                                                             double codigo_empresa, double codigo_material) {
     db::Query q;
     q.setSql(requisitions::warehouseCheckStatement());
     q.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(codigo_empresa);

@@ -87,7 +87,8 @@ TF_SolicitacoesPendentes::TF_SolicitacoesPendentes(QWidget* parent) : TF_Consult
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { alignFooter(); });
     connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { alignFooter(); });
     connect(cxGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignFooter(); });
-    ui::connectGuarded(DS_SolicitacoesPendentes, &ui::DataSource::dataSetReset, this, [this] { updateSum(); });
+    ui::connectGuarded(DS_SolicitacoesPendentes, &ui::DataSource::dataSetReset, this,
+                       [this] { updateSum(); });
     updateSum();
     alignFooter();
     resize(520, 320);

@@ -5,8 +5,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QLocale>
+#include <QRadioButton>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -173,9 +173,9 @@ TEST_F(MaterialTest, MaterialCheckRefusesInItsOrderWithItsMessages) {
         const char* name;
         const char* setup;  // run before, undone by `undo` after
         const char* undo;
-        int tipo;             // item of the type group: 0 "Estoque", 1 "Aplicação Direta"
-        const char* almox;    // warehouse typed first ("" none)
-        int empresa;          // the row's company (0: the default, 1)
+        int tipo;           // item of the type group: 0 "Estoque", 1 "Aplicação Direta"
+        const char* almox;  // warehouse typed first ("" none)
+        int empresa;        // the row's company (0: the default, 1)
         const char* material;
         const char* message;  // "" when the material passes
         const char* nome;     // the name the row shows afterwards
@@ -197,7 +197,8 @@ TEST_F(MaterialTest, MaterialCheckRefusesInItsOrderWithItsMessages) {
         {"direct application asked as such", "", "", 1, "", 0, "20", "", "PAPEL A4"},
         {"not stocked in the warehouse typed first", "", "", 0, "2", 0, "11", "Material não Existente !", ""},
         {"stocked in the warehouse typed first", "", "", 0, "1", 0, "10", "", "CABO FLEXIVEL 2,5MM"},
-        {"only inactive stock rows still count", "UPDATE DUDEV_MAT.ESTOQUE SET ATIVO = 0 WHERE CODIGO_MATERIAL = 11",
+        {"only inactive stock rows still count",
+         "UPDATE DUDEV_MAT.ESTOQUE SET ATIVO = 0 WHERE CODIGO_MATERIAL = 11",
          "UPDATE DUDEV_MAT.ESTOQUE SET ATIVO = 1 WHERE CODIGO_MATERIAL = 11", 0, "", 0, "11", "",
          "Cabo rígido 4mm"},
         {"no standard warehouse", "", "", 0, "", 0, "31",
@@ -211,7 +212,8 @@ TEST_F(MaterialTest, MaterialCheckRefusesInItsOrderWithItsMessages) {
          "Materiais!",
          ""},
         {"identification that forbids buying", "", "", 1, "", 0, "21",
-         "ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para compra ! ", "TONER"},
+         "ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para compra ! ",
+         "TONER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,8 +281,9 @@ TEST_F(MaterialTest, TypeRuleTurnsStockBackToDirectApplicationExceptForTypeS) {
         escolheTipo(0);
         EXPECT_EQ(campo("TIPO").asInteger(), 2);
         EXPECT_EQ(d().rgTipoSolicitacao->itemIndex(), 1);
-        EXPECT_EQ(script.messageTexts(),
-                  QStringList({QStringLiteral("Para o material informado, o tipo de Aplicação deve ser Direta.")}));
+        EXPECT_EQ(
+            script.messageTexts(),
+            QStringList({QStringLiteral("Para o material informado, o tipo de Aplicação deve ser Direta.")}));
         if (!script.messages().empty()) {
             EXPECT_EQ(script.messages()[0].icon, ui::MessageIcon::Warning);
         }
@@ -354,7 +357,8 @@ TEST_F(MaterialTest, WarehouseCheckNamesRefusesUnknownAndValidatesAgainstTheMate
         EXPECT_EQ(d().lblAlmoxarifado->text(), "ALMOX CENTRAL");
         digita(d().DBEdit13, QStringLiteral("3"));
         sai();
-        EXPECT_EQ(script.messageTexts(), QStringList({QStringLiteral("Almoxarifado não cadastrado ou inativo no Sistema!")}));
+        EXPECT_EQ(script.messageTexts(),
+                  QStringList({QStringLiteral("Almoxarifado não cadastrado ou inativo no Sistema!")}));
         if (!script.messages().empty()) {
             EXPECT_EQ(script.messages()[0].icon, ui::MessageIcon::Warning);
         }
@@ -364,9 +368,10 @@ TEST_F(MaterialTest, WarehouseCheckNamesRefusesUnknownAndValidatesAgainstTheMate
         digita(d().DBEdit13, QStringLiteral("2"));
         sai();
         EXPECT_EQ(d().lblAlmoxarifado->text(), "ALMOX FILIAL");
-        EXPECT_EQ(script.messageTexts(),
-                  QStringList({QStringLiteral("ATENÇÃO: O almoxarifado 2 não pertence a empresa 1, ou não pertence "
-                                              "ao material 10! Por favor, verifique! ")}));
+        EXPECT_EQ(
+            script.messageTexts(),
+            QStringList({QStringLiteral("ATENÇÃO: O almoxarifado 2 não pertence a empresa 1, ou não pertence "
+                                        "ao material 10! Por favor, verifique! ")}));
 
         script.clearRecords();
         digita(d().DBEdit13, QStringLiteral("1"));
@@ -393,7 +398,10 @@ TEST_F(MaterialTest, MaterialLookupListsWhatTheUserMayRequestWithoutBlockedMater
     const Case cases[] = {
         {"direct application, any warehouse", 1, "", {"10", "11", "20", "21"}, ""},
         {"stock, any warehouse", 0, "", {"10", "11"}, ""},
-        {"stock, warehouse 2 (an inactive stock row counts)", 0, "2", {"10"},
+        {"stock, warehouse 2 (an inactive stock row counts)",
+         0,
+         "2",
+         {"10"},
          "ATENÇÃO: O almoxarifado 2 não pertence a empresa 1, ou não pertence ao material 10! Por favor, "
          "verifique! "},
     };
@@ -411,7 +419,8 @@ TEST_F(MaterialTest, MaterialLookupListsWhatTheUserMayRequestWithoutBlockedMater
             script.modal([&](QWidget& w) {
                 auto& f = dynamic_cast<lookup::TF_PesquisaGlobal2&>(w);
                 sql = f.Query->sqlText();
-                for (f.Query->first(); !f.Query->eof(); f.Query->next()) codigos << f.Query->field(0).asString();
+                for (f.Query->first(); !f.Query->eof(); f.Query->next())
+                    codigos << f.Query->field(0).asString();
                 f.Query->first();
                 f.B_OK->click();
                 return 0;
@@ -423,10 +432,12 @@ TEST_F(MaterialTest, MaterialLookupListsWhatTheUserMayRequestWithoutBlockedMater
             EXPECT_EQ(d().DBEdit4->text(), *c.message ? "" : "CABO FLEXIVEL 2,5MM");
         });
         EXPECT_EQ(codigos, c.codigos);
-        EXPECT_TRUE(sql.contains(*c.almox ? QStringLiteral("AND E.CODIGO_ALMOXARIFADO = 2")
-                                          : QStringLiteral("AND E.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO")))
+        EXPECT_TRUE(sql.contains(*c.almox
+                                     ? QStringLiteral("AND E.CODIGO_ALMOXARIFADO = 2")
+                                     : QStringLiteral("AND E.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO")))
             << sql.toStdString();
-        EXPECT_EQ(script.messageTexts(), *c.message ? QStringList({QString::fromUtf8(c.message)}) : QStringList());
+        EXPECT_EQ(script.messageTexts(),
+                  *c.message ? QStringList({QString::fromUtf8(c.message)}) : QStringList());
         script.clearRecords();
         lista.reset();
     }
@@ -482,17 +493,18 @@ TEST_F(MaterialTest, WarehouseLookupListsTheCompanysWarehousesWithActiveStock) {
 
 QStringList figuras(Detalhe& d) {
     QStringList texts;
-    for (QLabel* f : {d.stEstoqueInicial, d.stEstoqueMinimo, d.stEstoqueMaximo, d.stConsumoAtual,
-                      d.stConsumoAnterior, d.stConsumoTrimestral, d.stSolicitacoesPendentes, d.stOrdensPendentes,
-                      d.stPrecoUltimaCompra})
+    for (QLabel* f :
+         {d.stEstoqueInicial, d.stEstoqueMinimo, d.stEstoqueMaximo, d.stConsumoAtual, d.stConsumoAnterior,
+          d.stConsumoTrimestral, d.stSolicitacoesPendentes, d.stOrdensPendentes, d.stPrecoUltimaCompra})
         texts << f->text();
     return texts;
 }
 
 TEST_F(MaterialTest, StockPanelShowsNineFiguresInTheWorkstationsNumberFormat) {
     // A receipt that makes the stock need a thousands separator.
-    exec("INSERT INTO DUDEV_MAT.MOVIMENTO_ESTOQUE (ID_MOVIMENTO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA, "
-         "TIPO, QUANTIDADE) VALUES (100, 10, 1, DATE '2020-06-01', 'E', 1000)");
+    exec(
+        "INSERT INTO DUDEV_MAT.MOVIMENTO_ESTOQUE (ID_MOVIMENTO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA, "
+        "TIPO, QUANTIDADE) VALUES (100, 10, 1, DATE '2020-06-01', 'E', 1000)");
     struct Case {
         QLocale locale;
         QStringList requisicao9;
@@ -538,15 +550,17 @@ TEST_F(MaterialTest, StockPanelWithoutActiveStockRowStillShowsWhatIsPending) {
     // Requisition 9 moves to warehouse 2, where material 10's stock row is inactive; another
     // requisition waits there.
     exec("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_ALMOXARIFADO = 2 WHERE NUMERO_SOLICITACAO = 9");
-    exec("INSERT INTO DUDEV_MAT.SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, DATA, "
-         "QUANTIDADE, APROVADO, CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, TIPO, FORMA) VALUES (2020, 50, 10, "
-         "DATE '2020-04-01', 3, 'P', 1, 2, 1, 1)");
+    exec(
+        "INSERT INTO DUDEV_MAT.SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, "
+        "DATA, "
+        "QUANTIDADE, APROVADO, CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, TIPO, FORMA) VALUES (2020, 50, 10, "
+        "DATE '2020-04-01', 3, 'P', 1, 2, 1, 1)");
     abreLista();
     naJanela(9, [&](QWidget& w) {
         // The stock of warehouse 2 (one issue of 10), the material's own limits, the consumption
         // of the standard warehouse's company, and what waits in warehouse 2.
-        EXPECT_EQ(figuras(d()), QStringList({"-10.00", "5.00", "50.00", "3.00", "10.00", "1.50", "3.00", "30.00",
-                                             "2.75"}));
+        EXPECT_EQ(figuras(d()),
+                  QStringList({"-10.00", "5.00", "50.00", "3.00", "10.00", "1.50", "3.00", "30.00", "2.75"}));
         EXPECT_TRUE(d().B_SolicitacoesPendentes->isVisibleTo(&w));
     });
 }

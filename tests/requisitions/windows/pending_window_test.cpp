@@ -16,8 +16,8 @@
 #include "platform/db/Query.h"
 #include "platform/ui/DbGrid.h"
 #include "requisitions/TF_Detalhe_Solicitacao_Compra2_Novo.h"
-#include "requisitions/TF_SolicitacoesPendentes.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
+#include "requisitions/TF_SolicitacoesPendentes.h"
 #include "server/Session.h"
 
 QT_BEGIN_NAMESPACE
@@ -84,23 +84,54 @@ TEST_F(PendingWindowTest, ListsOpenRequisitionsInBothWriteOffModesAndSumsThem) {
     // Material 10 has stock rows in three warehouses: its requisitions must not count three times.
     // Requisition 1 is the one being edited throughout.
     const Case cases[] = {
-        {"write-off in use: requisition 6, written off after the base date, counts whole", true, 10, 1, 1,
+        {"write-off in use: requisition 6, written off after the base date, counts whole",
+         true,
+         10,
+         1,
+         1,
          QDateTime(QDate(2020, 3, 10), QTime(18, 0)),
          {"1|2020|1|10.00", "1|2020|2|5.00", "1|2020|4|7.00", "1|2020|5|8.00", "1|2020|6|4.00"},
          " 34.00"},
-        {"write-off in use: written off on the base date, nothing of it is open", true, 10, 1, 1,
+        {"write-off in use: written off on the base date, nothing of it is open",
+         true,
+         10,
+         1,
+         1,
          QDateTime(QDate(2020, 3, 20), QTime(0, 0)),
          {"1|2020|1|10.00", "1|2020|2|5.00", "1|2020|4|7.00", "1|2020|5|8.00", "1|2020|6|0.00"},
          " 30.00"},
-        {"no write-off: neither the one edited nor one whose process is an order", false, 10, 1, 1,
+        {"no write-off: neither the one edited nor one whose process is an order",
+         false,
+         10,
+         1,
+         1,
          QDateTime(QDate(2020, 3, 10), QTime(18, 0)),
          {"1|2020|2|5.00", "1|2020|4|7.00", "1|2020|6|4.00"},
          " 16.00"},
-        {"another company's requisition", false, 20, 1, 0, QDateTime(QDate(2020, 12, 31), QTime()), {}, " 0.00"},
-        {"company and warehouse 0: every one", false, 20, 0, 0, QDateTime(QDate(2020, 12, 31), QTime()),
-         {"2|2020|7|2.00"}, " 2.00"},
-        {"write-off in use, warehouse of none of them", true, 10, 1, 2, QDateTime(QDate(2020, 12, 31), QTime()),
-         {}, " 0.00"},
+        {"another company's requisition",
+         false,
+         20,
+         1,
+         0,
+         QDateTime(QDate(2020, 12, 31), QTime()),
+         {},
+         " 0.00"},
+        {"company and warehouse 0: every one",
+         false,
+         20,
+         0,
+         0,
+         QDateTime(QDate(2020, 12, 31), QTime()),
+         {"2|2020|7|2.00"},
+         " 2.00"},
+        {"write-off in use, warehouse of none of them",
+         true,
+         10,
+         1,
+         2,
+         QDateTime(QDate(2020, 12, 31), QTime()),
+         {},
+         " 0.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
