@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DetailWindowFixture.h"
+#include "DrillMaterial.h"
 #include "server/Session.h"
 
 namespace {
@@ -50,6 +51,7 @@ class HostileInputTest : public DetailWindowTest {
         DetailWindowTest::SetUp();
         // Separate commitments: the classification group is shown, so its fields are typed too.
         config("PLANO_CONTAS_UNIFICADO", 0);
+        criaMaterialDrill([this](const std::string& sql) { exec(sql); });
         userSession->state().company = 1;
         userSession->setStatementTrace([this](const server::TracedStatement& s) { sql.push_back(s.sql); });
     }
@@ -58,13 +60,13 @@ class HostileInputTest : public DetailWindowTest {
         DetailWindowTest::TearDown();
     }
 
-    // A direct-application requisition of material 10 from warehouse 1 charged to commitment 3001
+    // A direct-application requisition of material 40 from warehouse 1 charged to commitment 3001
     // and cost object 500, typed (for direct application the save keeps the person's cost object,
     // so a hostile one must be refused rather than replaced).
     void digitaValida() {
         d().rgTipoSolicitacao->button(1)->click();
         digita(d().DBEdit13, QStringLiteral("1"));
-        digita(d().DBEdit2, QStringLiteral("10"));
+        digita(d().DBEdit2, QString::number(kMaterialDrill));
         digita(d().DBEdit3, QStringLiteral("5"));
         digita(d().edtPrevisaoEntrega, QStringLiteral("15012026"));
         digita(d().DBEdit14, QStringLiteral("3001"));

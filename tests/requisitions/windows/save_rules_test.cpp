@@ -67,12 +67,14 @@ class SaveRulesTest : public DetailWindowTest {
         row.fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsInteger(r.almoxarifado);
         row.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(r.empresa);
         row.fieldByName(QStringLiteral("QUANTIDADE")).setAsFloat(r.quantidade);
-        row.fieldByName(QStringLiteral("PREVISAO_ENTREGA")).setAsDateTime(QDateTime(QDate(2026, 1, 15), QTime()));
+        row.fieldByName(QStringLiteral("PREVISAO_ENTREGA"))
+            .setAsDateTime(QDateTime(QDate(2026, 1, 15), QTime()));
         row.fieldByName(QStringLiteral("CODIGO_EMPENHO")).setValue(r.empenho);
         row.fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).setValue(r.objeto);
         row.fieldByName(QStringLiteral("TIPO")).setAsInteger(r.tipo);
         d().rgTipoSolicitacaoClick();
-        ASSERT_EQ(d().GroupBox1->isHidden(), r.tipo == 1) << "a unified chart shows the group for type 2 only";
+        ASSERT_EQ(d().GroupBox1->isHidden(), r.tipo == 1)
+            << "a unified chart shows the group for type 2 only";
     }
 
     // The record-editing base's save of the row (post, write, commit), without the button's own
@@ -103,7 +105,8 @@ class SaveRulesTest : public DetailWindowTest {
         int numero = 0;
         novaRequisicao([&] {
             preenche(r);
-            if (salva()) numero = static_cast<int>(q().fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger());
+            if (salva())
+                numero = static_cast<int>(q().fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger());
         });
         return numero;
     }
@@ -125,7 +128,7 @@ TEST_F(SaveRulesTest, NewRowTakesTheUsersEmployeeCostObjectAndTheChosenOrCurrent
     };
     const Caso casos[] = {
         {"COMPRADOR", 1, 1, 1, 100, 500},
-        {"COMPRADOR", 0, 3, 3, 100, 500},  // every company listed: the session's
+        {"COMPRADOR", 0, 3, 3, 100, 500},     // every company listed: the session's
         {"GERENTE", 2, 1, 2, 0, QVariant()},  // no employee for the user
     };
     for (const Caso& c : casos) {
@@ -137,9 +140,11 @@ TEST_F(SaveRulesTest, NewRowTakesTheUsersEmployeeCostObjectAndTheChosenOrCurrent
         q().insert();
         EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), c.empresa);
         EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).asInteger(), c.funcionario);
-        EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).isNull(), c.objeto.isNull());
+        EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).isNull(),
+                  c.objeto.isNull());
         if (!c.objeto.isNull()) {
-            EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).asInteger(), c.objeto.toInt());
+            EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).asInteger(),
+                      c.objeto.toInt());
         }
         EXPECT_EQ(q().fieldByName(QStringLiteral("PRIORIDADE")).asInteger(), 0);
         EXPECT_FALSE(q().fieldByName(QStringLiteral("PRIORIDADE")).isNull());
@@ -152,10 +157,11 @@ TEST_F(SaveRulesTest, NewRowTakesTheUsersEmployeeCostObjectAndTheChosenOrCurrent
 
 TEST_F(SaveRulesTest, EachCheckRefusesWithItsMessageAndBoxAndWritesNothing) {
     using ui::MessageIcon;
-    const QString semPermissao = QStringLiteral("Material não pertence ao almoxarifado informado, verifique!");
-    const QString contaInvalida =
-        QStringLiteral("Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! "
-                       "É necessário configurá-la no cadastro de Plano de Contas! ");
+    const QString semPermissao =
+        QStringLiteral("Material não pertence ao almoxarifado informado, verifique!");
+    const QString contaInvalida = QStringLiteral(
+        "Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! "
+        "É necessário configurá-la no cadastro de Plano de Contas! ");
     struct Caso {
         const char* nome;
         std::vector<std::string> antes;  // run before the list opens
@@ -164,32 +170,51 @@ TEST_F(SaveRulesTest, EachCheckRefusesWithItsMessageAndBoxAndWritesNothing) {
         QString texto;
     };
     const std::vector<Caso> casos = {
-        {"warehouse of another company", {}, [](Requisicao& r) { r.almoxarifado = 2; }, MessageIcon::Error,
+        {"warehouse of another company",
+         {},
+         [](Requisicao& r) { r.almoxarifado = 2; },
+         MessageIcon::Error,
          QStringLiteral("ATENÇÃO: O almoxarifado 2 não pertence a empresa 1, ou não pertence ao material 10! "
                         "Por favor, verifique! ")},
-        {"blocked material", {}, [](Requisicao& r) { r.material = 30; }, MessageIcon::Error,
+        {"blocked material",
+         {},
+         [](Requisicao& r) { r.material = 30; },
+         MessageIcon::Error,
          QStringLiteral("Não é possível realizar esta operação com um material bloqueado !")},
         {"write-off: direct-application material for stock",
          {"UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = 1",
           "UPDATE DUDEV_MAT.MATERIAL SET APLICACAO_DIRETA = 1 WHERE CODIGO_MATERIAL = 10"},
-         [](Requisicao&) {}, MessageIcon::Information, semPermissao},
+         [](Requisicao&) {},
+         MessageIcon::Information,
+         semPermissao},
         {"write-off: group the user may not request",
          {"UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = 1",
           "UPDATE DUDEV_MAT.GRUPO_USUARIO SET SOLICITA_COMPRA = 0 WHERE USUARIO = 'COMPRADOR' "
           "AND CODIGO_FAMILIA = 1 AND CODIGO_GRUPO = 1"},
-         [](Requisicao&) {}, MessageIcon::Information, semPermissao},
-        {"no default unit", {}, [](Requisicao& r) { r.material = 31; }, MessageIcon::Error,
+         [](Requisicao&) {},
+         MessageIcon::Information,
+         semPermissao},
+        {"no default unit",
+         {},
+         [](Requisicao& r) { r.material = 31; },
+         MessageIcon::Error,
          QStringLiteral("ATENÇÃO: Este material não possui uma unidade conversão default !")},
-        {"not released by purchasing", {"UPDATE DUDEV_MAT.MATERIAL SET DATA_VISTO = NULL WHERE CODIGO_MATERIAL = 10"},
-         [](Requisicao&) {}, MessageIcon::Error,
+        {"not released by purchasing",
+         {"UPDATE DUDEV_MAT.MATERIAL SET DATA_VISTO = NULL WHERE CODIGO_MATERIAL = 10"},
+         [](Requisicao&) {},
+         MessageIcon::Error,
          QStringLiteral("ATENÇÃO: Este material não está liberado para compra.\n"
                         "Por favor entre em contato com o Departamento de Compras.")},
         {"identification that buys nothing",
-         {"UPDATE DUDEV_MAT.IDENTIFICACAO SET COMPRA = 0 WHERE CODIGO_IDENTIFICACAO = 1"}, [](Requisicao&) {},
+         {"UPDATE DUDEV_MAT.IDENTIFICACAO SET COMPRA = 0 WHERE CODIGO_IDENTIFICACAO = 1"},
+         [](Requisicao&) {},
          MessageIcon::Error,
          QStringLiteral("ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para "
                         "compra ! ")},
-        {"inactive group", {}, [](Requisicao& r) { r.material = 12; }, MessageIcon::Error,
+        {"inactive group",
+         {},
+         [](Requisicao& r) { r.material = 12; },
+         MessageIcon::Error,
          QStringLiteral("Não será possível comprar este material, pois o grupo do mesmo está desativado! \n"
                         "(FAMILIA = 1 - ELETRICOS; GRUPO = 2 - LAMPADAS)")},
         {"account demands a cost object the user lacks",
@@ -201,64 +226,86 @@ TEST_F(SaveRulesTest, EachCheckRefusesWithItsMessageAndBoxAndWritesNothing) {
          },
          MessageIcon::Error,
          QStringLiteral("ATENÇÃO: Objeto de custo não informado para o usuário corrente. Verifique!")},
-        {"cost object of another employee", {},
+        {"cost object of another employee",
+         {},
          [](Requisicao& r) {
              r.tipo = 2;
              r.empenho = 3001;
              r.objeto = 501;
          },
          MessageIcon::Error,
-         QStringLiteral("ATENÇÃO: O usuário corrente não tem permissão para utilizar o objeto custo informado !")},
-        {"cost object outside the account's apportionment", {},
+         QStringLiteral(
+             "ATENÇÃO: O usuário corrente não tem permissão para utilizar o objeto custo informado !")},
+        {"cost object outside the account's apportionment",
+         {},
          [](Requisicao& r) {
              r.tipo = 2;
              r.empenho = 3002;
              r.objeto = 503;
          },
          MessageIcon::Error,
-         QStringLiteral("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ")},
-        {"inactive cost object of the apportionment", {},
+         QStringLiteral(
+             "Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ")},
+        {"inactive cost object of the apportionment",
+         {},
          [](Requisicao& r) {
              r.tipo = 2;
              r.empenho = 3002;
              r.objeto = 502;
          },
          MessageIcon::Error,
-         QStringLiteral("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ")},
-        {"quantity zero", {}, [](Requisicao& r) { r.quantidade = 0; }, MessageIcon::Error,
+         QStringLiteral(
+             "Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ")},
+        {"quantity zero",
+         {},
+         [](Requisicao& r) { r.quantidade = 0; },
+         MessageIcon::Error,
          QStringLiteral("A quantidade deve ser maior ZERO !")},
-        {"negative quantity", {}, [](Requisicao& r) { r.quantidade = -1; }, MessageIcon::Error,
+        {"negative quantity",
+         {},
+         [](Requisicao& r) { r.quantidade = -1; },
+         MessageIcon::Error,
          QStringLiteral("A quantidade deve ser maior ZERO !")},
-        {"two faults: the earlier check speaks", {},
+        {"two faults: the earlier check speaks",
+         {},
          [](Requisicao& r) {
              r.material = 30;
              r.quantidade = 0;
          },
-         MessageIcon::Error, QStringLiteral("Não é possível realizar esta operação com um material bloqueado !")},
-        {"commitment not financial", {},
+         MessageIcon::Error,
+         QStringLiteral("Não é possível realizar esta operação com um material bloqueado !")},
+        {"commitment not financial",
+         {},
          [](Requisicao& r) {
              r.tipo = 2;
              r.empenho = 3005;
          },
-         MessageIcon::Error, contaInvalida},
-        {"inactive commitment", {},
+         MessageIcon::Error,
+         contaInvalida},
+        {"inactive commitment",
+         {},
          [](Requisicao& r) {
              r.tipo = 2;
              r.empenho = 3004;
          },
-         MessageIcon::Error, contaInvalida},
-        {"account with child accounts", {},
+         MessageIcon::Error,
+         contaInvalida},
+        {"account with child accounts",
+         {},
          [](Requisicao& r) {
              r.tipo = 2;
              r.empenho = 3003;
          },
-         MessageIcon::Error, contaInvalida},
-        {"account of another company", {},
+         MessageIcon::Error,
+         contaInvalida},
+        {"account of another company",
+         {},
          [](Requisicao& r) {
              r.tipo = 2;
              r.empenho = 3006;
          },
-         MessageIcon::Error, contaInvalida},
+         MessageIcon::Error,
+         contaInvalida},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -353,7 +400,8 @@ TEST_F(SaveRulesTest, NewRequisitionIsApprovedByItsMaterialsIdentification) {
         SCOPED_TRACE(c.nome);
         reinicia();
         if (c.identificacao)
-            exec(std::string("UPDATE DUDEV_MAT.IDENTIFICACAO SET ") + c.identificacao + " WHERE CODIGO_IDENTIFICACAO = 1");
+            exec(std::string("UPDATE DUDEV_MAT.IDENTIFICACAO SET ") + c.identificacao +
+                 " WHERE CODIGO_IDENTIFICACAO = 1");
         abreLista(false);
         Requisicao r;
         r.material = c.material;
@@ -478,7 +526,8 @@ TEST_F(SaveRulesTest, DeletedRequisitionTakesItsAttachmentsAndAFailedDeleteKeeps
     EXPECT_FALSE(db->inTransaction());
     lista.reset();
 
-    ASSERT_EQ(sqlite3_exec(host->raw(), "DROP TRIGGER RECUSA_EXCLUSAO", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(host->raw(), "DROP TRIGGER RECUSA_EXCLUSAO", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     abreLista(false);
     ASSERT_TRUE(seleciona(1));
     script.answer(ui::Answer::Yes);
