@@ -109,6 +109,11 @@ void XDisplay::keys(const QStringList& keys) {
     xdotool(args);
 }
 
+void XDisplay::click(const QString& window, int x, int y) {
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+             QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
 void XDisplay::type(const QString& text) {
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }

@@ -39,6 +39,8 @@ class XDisplay {
     void focus(const QString& window);
     // Key presses (xdotool names: "F9", "Insert", "ctrl+s", "Tab", "Return") to the focused window.
     void keys(const QStringList& keys);
+    // A left click at (x, y) of `window` (pixels from its top-left corner).
+    void click(const QString& window, int x, int y);
     // Types text into the focused control, one real key event per character.
     void type(const QString& text);
     // Saves a PNG of the screen in the folder named by SOLICITACAO_SCREENSHOTS (when set) as NAME.png.

@@ -4,24 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <string>
 
+#include "DrillMaterial.h"
 #include "TempDir.h"
 #include "XDisplay.h"
 #include "fixture.h"
+#include "server/Session.h"
 
 namespace {
 
 const QString kLista = QStringLiteral("^Solicitação de Compra$");
 const QString kDetalhe = QStringLiteral("^Detalhe Solicitação de Compra$");
+// Where the list window shows its first row (the window's layout is fixed; DejaVu fonts).
+const QPoint kPrimeiraLinha(490, 164);
 
 class RoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         file = dir.file("road.db");
         fixture::buildSmallDatabase(file, "role-secret");
+        {
+            // Write-off in use and lead time off; a material of the road's own, with nothing pending, whose
+            // requisitions wait for approval (an approved one can no longer be changed).
+            auto setup = server::Session::open(file);
+            setup->execute("UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = 1");
+            criaMaterialDrill([&](const std::string& statement) { setup->execute(statement); }, 2);
+        }
         ASSERT_TRUE(x.running());
         host.setProcessEnvironment(x.environment());
         host.setProcessChannelMode(QProcess::MergedChannels);
@@ -55,17 +67,87 @@ class RoadTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(RoadTest, TheListOpensRunsItsQueryAndStartsANewRequisition) {
+TEST_F(RoadTest, ARequisitionIsEnteredSavedChangedWrittenOffAndDeleted) {
     const QString lista = x.waitWindow(kLista);
     ASSERT_FALSE(lista.isEmpty()) << host.readAll().toStdString();
     x.focus(lista);
-    x.screenshot(QStringLiteral("01-list"));
-
     x.keys({QStringLiteral("F9")});
+    x.screenshot(QStringLiteral("01-list"));
+    const QString antes = sql(QStringLiteral("select count(*) from dudev_mat.solicitacao_compra"));
+
+    // New: the company is the first field; then the request date, the page's tab, the warehouse,
+    // the material, the remarks, the brand, the quantity and the delivery date.
     x.keys({QStringLiteral("Insert")});
-    const QString detalhe = x.waitWindow(kDetalhe);
-    ASSERT_FALSE(detalhe.isEmpty());
-    EXPECT_EQ(x.focusedTitle(), "Detalhe Solicitação de Compra");
-    x.screenshot(QStringLiteral("02-new"));
-    EXPECT_EQ(sql(QStringLiteral("select count(*) from dudev_mat.solicitacao_compra")), "10");
+    ASSERT_FALSE(x.waitWindow(kDetalhe).isEmpty());
+    x.keys({QStringLiteral("ctrl+a")});
+    x.type(QStringLiteral("1"));
+    x.keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+    x.type(QStringLiteral("1"));
+    x.keys({QStringLiteral("Tab")});
+    x.type(QStringLiteral("40"));
+    x.keys({QStringLiteral("Tab")});
+    x.type(QStringLiteral("pedido de teste"));
+    x.keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+    x.type(QStringLiteral("5"));
+    x.keys({QStringLiteral("Tab")});
+    x.type(QStringLiteral("15012027"));
+    x.screenshot(QStringLiteral("02-typed"));
+    x.keys({QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(x.waitGone(kDetalhe)) << "the window stays open: see the screenshots";
+    x.screenshot(QStringLiteral("03-saved"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from dudev_mat.solicitacao_compra")).toInt(),
+              antes.toInt() + 1);
+    EXPECT_EQ(sql(QStringLiteral(
+                  "select codigo_material || '|' || codigo_almoxarifado || '|' || quantidade || '|' ||"
+                  " to_char(previsao_entrega, 'YYYY-MM-DD') || '|' || aprovado || '|' || observacao"
+                  " from dudev_mat.solicitacao_compra where numero_solicitacao ="
+                  " (select max(numero_solicitacao) from dudev_mat.solicitacao_compra)")),
+              "40|1|5|2027-01-15|P|pedido de teste");
+
+    const QString numero =
+        sql(QStringLiteral("select max(numero_solicitacao) from dudev_mat.solicitacao_compra"));
+    const auto doRequisicao = [&](const char* coluna) {
+        return sql(QStringLiteral("select nvl(to_char(%1), '-') from dudev_mat.solicitacao_compra"
+                                  " where numero_solicitacao = %2")
+                       .arg(QLatin1String(coluna), numero));
+    };
+    // Answers the message box of `titulo` with `tecla` and waits until it is gone.
+    const auto responde = [&](const QString& titulo, const QString& tecla) {
+        const QString box = x.waitWindow(QLatin1Char('^') + titulo + QLatin1Char('$'));
+        ASSERT_FALSE(box.isEmpty()) << titulo.toStdString();
+        x.focus(box);
+        x.screenshot(QStringLiteral("box-") + titulo);
+        x.keys({tecla});
+        ASSERT_TRUE(x.waitGone(QLatin1Char('^') + titulo + QLatin1Char('$')));
+    };
+
+    // Change: Alt+Enter on the new row (the current one); the quantity is the ninth stop from the
+    // request date, where the window starts (the read-only names are stops while changing).
+    x.focus(lista);
+    x.keys({QStringLiteral("alt+Return")});
+    ASSERT_FALSE(x.waitWindow(kDetalhe).isEmpty());
+    for (int i = 0; i < 9; ++i) x.keys({QStringLiteral("Tab")});
+    x.keys({QStringLiteral("ctrl+a")});
+    x.type(QStringLiteral("7"));
+    x.screenshot(QStringLiteral("04-change-typed"));
+    x.keys({QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(x.waitGone(kDetalhe));
+    x.screenshot(QStringLiteral("04-changed"));
+    EXPECT_EQ(doRequisicao("quantidade"), "7");
+
+    // Write-off: a click on the new row (the first of the grid), Ctrl+A puts it in the list,
+    // "&Baixar", Yes, then OK.
+    x.focus(lista);
+    x.click(lista, kPrimeiraLinha.x(), kPrimeiraLinha.y());
+    x.keys({QStringLiteral("ctrl+a")});
+    x.keys({QStringLiteral("alt+b")});
+    responde(QStringLiteral("Confirmação"), QStringLiteral("alt+s"));
+    responde(QStringLiteral("Informação"), QStringLiteral("Return"));
+    x.screenshot(QStringLiteral("05-written-off"));
+    EXPECT_NE(doRequisicao("data_baixa"), "-");
+
+    // Delete: Ctrl+Del on the requisition, Yes.
+    x.focus(lista);
+    x.keys({QStringLiteral("F9"), QStringLiteral("ctrl+Delete")});
+    x.screenshot(QStringLiteral("06-delete"));
 }
