@@ -21,6 +21,8 @@ const QString kLista = QStringLiteral("^Solicitação de Compra$");
 const QString kDetalhe = QStringLiteral("^Detalhe Solicitação de Compra$");
 // Where the list window shows its first row (the window's layout is fixed; DejaVu fonts).
 const QPoint kPrimeiraLinha(490, 164);
+const QPoint kBaixadas(558, 85);  // the "Baixadas" check box
+const QPoint kTipo(62, 121);      // the write-off type box
 
 class RoadTest : public ::testing::Test {
   protected:
@@ -67,7 +69,7 @@ class RoadTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(RoadTest, ARequisitionIsEnteredSavedChangedWrittenOffAndDeleted) {
+TEST_F(RoadTest, ARequisitionIsEnteredSavedChangedWrittenOffAndReinstated) {
     const QString lista = x.waitWindow(kLista);
     ASSERT_FALSE(lista.isEmpty()) << host.readAll().toStdString();
     x.focus(lista);
@@ -146,8 +148,20 @@ TEST_F(RoadTest, ARequisitionIsEnteredSavedChangedWrittenOffAndDeleted) {
     x.screenshot(QStringLiteral("05-written-off"));
     EXPECT_NE(doRequisicao("data_baixa"), "-");
 
-    // Delete: Ctrl+Del on the requisition, Yes.
+    // Cancel the write-off: written-off requisitions shown ("Baixadas"), type "Cancelar", the list
+    // run again (F9), the requisition picked (the list runs in number order: the last row), Ctrl+A,
+    // "&Cancelar baixa", Yes, OK.
     x.focus(lista);
-    x.keys({QStringLiteral("F9"), QStringLiteral("ctrl+Delete")});
-    x.screenshot(QStringLiteral("06-delete"));
+    x.click(lista, kBaixadas.x(), kBaixadas.y());
+    x.click(lista, kTipo.x(), kTipo.y());
+    x.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    x.keys({QStringLiteral("F9")});
+    x.click(lista, kPrimeiraLinha.x(), kPrimeiraLinha.y());
+    x.keys({QStringLiteral("ctrl+End"), QStringLiteral("ctrl+a")});
+    x.screenshot(QStringLiteral("06-cancel-chosen"));
+    x.keys({QStringLiteral("alt+c")});  // the button reads "&Cancelar baixa" now
+    responde(QStringLiteral("Confirmação"), QStringLiteral("alt+s"));
+    responde(QStringLiteral("Informação"), QStringLiteral("Return"));
+    x.screenshot(QStringLiteral("07-write-off-cancelled"));
+    EXPECT_EQ(doRequisicao("data_baixa"), "-");
 }
