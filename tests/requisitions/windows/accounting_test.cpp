@@ -7,7 +7,8 @@
 // Rows added to the fixture by every test: commitment 3007 "MATERIAL DE LIMPEZA" with its leaf
 // account 9007 of company 1 (no cost object); groups (2,2) "CANETAS" (no configured account) and
 // (2,3) "PASTAS" (its own commitment 3007 only), both requested by COMPRADOR; materials 22 "CANETA AZUL"
-// and 23 "PASTA AZ" in them (unit UN, stocked in warehouse 1); ANA SILVA may also use cost object 501.
+// and 23 "PASTA AZ" in them (unit UN, stocked in warehouse 1); material 20 stocked in warehouse 1 too;
+// ANA SILVA may also use cost object 501.
 
 #include <QGroupBox>
 #include <QLabel>
@@ -70,6 +71,8 @@ class AccountingTest : public uitest::UiTest {
                      "INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (") +
                  material + ", 1, 1)");
         }
+        // Material 20 also stocked in warehouse 1, so that a requisition of company 1 may take it.
+        exec("INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (20, 1, 1)");
         for (const char* grupo : {"2", "3"})
             exec(std::string("INSERT INTO DUDEV_MAT.GRUPO_USUARIO (CODIGO_FAMILIA, CODIGO_GRUPO, USUARIO, "
                              "SOLICITA_COMPRA) VALUES (2, ") +
