@@ -233,6 +233,44 @@ TEST_F(AccountingTest, CommitmentCheckRefusesWithItsMessageAndTheSaveIsAbandoned
     }
 }
 
+TEST_F(AccountingTest, GroupConfigurationIsWeighedAgainstTheAccountsOfCompanyOne) {
+    // Company 3 has one leaf account of its own, 9006 for commitment 3006.
+    struct Case {
+        const char* name;
+        int material;
+        int empenho;
+        const char* message;  // "" accepted
+    };
+    const Case cases[] = {
+        {"configured group: only its accounts of company 1", 10, 3006, kDuasLinhas},
+        {"group without configuration: the requisition's company's accounts", 22, 3006, ""},
+        {"group without configuration: not an account of the requisition's company", 22, 3001,
+         "Conta contábil inválida para esta empresa"},
+    };
+    config("PLANO_CONTAS_UNIFICADO", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requisicao("TIPO = 2, CODIGO_MATERIAL = " + std::to_string(c.material));
+        altera([&](QWidget&) {
+            campo("CODIGO_EMPRESA").setAsInteger(3);
+            campo("CODIGO_EMPENHO").setAsInteger(c.empenho);
+            if (*c.message) {
+                EXPECT_THROW(d().DBEdit14Exit(d().DBEdit14), db::Abort);
+                EXPECT_EQ(script.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
+            } else {
+                d().DBEdit14Exit(d().DBEdit14);
+                EXPECT_TRUE(script.messages().empty())
+                    << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(
+                    d().Q_ContaContabil.fieldByName(QStringLiteral("codigo_conta_contabil")).asInteger(),
+                    9006);
+            }
+        });
+        script.clearRecords();
+        lista.reset();
+    }
+}
+
 TEST_F(AccountingTest, AcceptedCommitmentShowsItsNameAndIsSaved) {
     struct Case {
         const char* name;
