@@ -16,7 +16,8 @@ QString numero(double value) { return db::detail::toText(QVariant(value)); }
 // request from.
 const QStringList& materiaisDoUsuario() {
     static const QStringList lines = {
-        QStringLiteral("  FROM DUDEV_MAT.ESTOQUE E, DUDEV_MAT.ALMOXARIFADO A, DUDEV_MAT.ENDERECO_ALMOXARIFADO EA,"),
+        QStringLiteral(
+            "  FROM DUDEV_MAT.ESTOQUE E, DUDEV_MAT.ALMOXARIFADO A, DUDEV_MAT.ENDERECO_ALMOXARIFADO EA,"),
         QStringLiteral("       DUDEV_MAT.GRUPO G, DUDEV_MAT.GRUPO_USUARIO U, DUDEV_MAT.MATERIAL M"),
         QStringLiteral(" WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO"),
         QStringLiteral("   AND E.ID_ENDERECO_ALMOXARIFADO = EA.ID_ENDERECO_ALMOXARIFADO(+)"),
@@ -40,7 +41,8 @@ const QStringList& warehouseCheckStatement() {
         QStringLiteral("  FROM DUDEV_MAT.v_Almoxarifado A, dudev_mat.estoque E "),
         QStringLiteral(" WHERE codigo_empresa = :codigo_empresa "),
         QStringLiteral("   AND A.codigo_almoxarifado = E.codigo_almoxarifado "),
-        QStringLiteral("   AND E.codigo_material = Decode(:codigo_material,0,e.codigo_material,:codigo_material)"),
+        QStringLiteral(
+            "   AND E.codigo_material = Decode(:codigo_material,0,e.codigo_material,:codigo_material)"),
         QStringLiteral("   AND A.codigo_almoxarifado = :codigo_almoxarifado "),
     };
     return lines;
@@ -50,7 +52,8 @@ QStringList materialCheckStatement(bool soEstoque, bool comAlmoxarifado) {
     // DISTINCT with ORDER BY needs the ordering column among those selected on every server.
     QStringList lines = {
         QStringLiteral("SELECT /*PRG #1597*/ DISTINCT M.CODIGO_FAMILIA, M.CODIGO_GRUPO, M.CODIGO_MATERIAL,"),
-        QStringLiteral("       M.CODIGO_ALMOXARIFADO, nvl(M.aplicacao_direta,0)aplicacao_direta, M.TIPO_MATERIAL,"),
+        QStringLiteral(
+            "       M.CODIGO_ALMOXARIFADO, nvl(M.aplicacao_direta,0)aplicacao_direta, M.TIPO_MATERIAL,"),
         QStringLiteral("       E.Ativo, M.NOME"),
     };
     lines += materiaisDoUsuario();
@@ -67,12 +70,15 @@ QString materialLookupStatement(bool soEstoque, std::optional<qint64> almoxarifa
     };
     lines += materiaisDoUsuario();
     // A material whose latest blocking entry blocks it is not offered; without entries it is free.
-    lines << QStringLiteral("   AND 'B' <>  NVL((SELECT DISTINCT H1.TIPO")
-          << QStringLiteral("                      FROM DUDEV_MAT.HISTORICO_BLOQUEIO_MATERIAL H1")
-          << QStringLiteral("                     WHERE H1.CODIGO_MATERIAL = M.CODIGO_MATERIAL")
-          << QStringLiteral("                       AND H1.DATA = (SELECT MAX(H2.DATA)")
-          << QStringLiteral("                                        FROM DUDEV_MAT.HISTORICO_BLOQUEIO_MATERIAL H2")
-          << QStringLiteral("                                       WHERE H2.CODIGO_MATERIAL = M.CODIGO_MATERIAL)),'D')");
+    lines
+        << QStringLiteral("   AND 'B' <>  NVL((SELECT DISTINCT H1.TIPO")
+        << QStringLiteral("                      FROM DUDEV_MAT.HISTORICO_BLOQUEIO_MATERIAL H1")
+        << QStringLiteral("                     WHERE H1.CODIGO_MATERIAL = M.CODIGO_MATERIAL")
+        << QStringLiteral("                       AND H1.DATA = (SELECT MAX(H2.DATA)")
+        << QStringLiteral(
+               "                                        FROM DUDEV_MAT.HISTORICO_BLOQUEIO_MATERIAL H2")
+        << QStringLiteral(
+               "                                       WHERE H2.CODIGO_MATERIAL = M.CODIGO_MATERIAL)),'D')");
     if (soEstoque) lines << QStringLiteral(" AND nvl(M.APLICACAO_DIRETA,0) = 0");
     if (almoxarifado)
         lines << QStringLiteral("  AND E.CODIGO_ALMOXARIFADO = ") + QString::number(*almoxarifado);
@@ -92,7 +98,8 @@ const QStringList& applicationTypeStatement() {
 
 QString warehouseLookupStatement(double codigoEmpresa, std::optional<double> codigoMaterial) {
     QStringList lines = {
-        QStringLiteral("SELECT /*PRG #1597*/ DISTINCT A.Nome \"Nome\", A.Codigo_Almoxarifado \"Almoxarifado\""),
+        QStringLiteral(
+            "SELECT /*PRG #1597*/ DISTINCT A.Nome \"Nome\", A.Codigo_Almoxarifado \"Almoxarifado\""),
         QStringLiteral("  FROM DUDEV_MAT.V_Almoxarifado A, dudev_mat.estoque E"),
         QStringLiteral(" WHERE A.codigo_empresa = ") + numero(codigoEmpresa),
         QStringLiteral("   AND A.codigo_almoxarifado = E.codigo_almoxarifado"),
@@ -118,18 +125,51 @@ const QStringList& leadTimeStatement() {
     return lines;
 }
 
+const QStringList& stockPanelWithoutStockRowStatement() {
+    static const QStringList lines = {
+        QStringLiteral(
+            " select /*prg #1597*/ "
+            "dudev_mat.estoque_atual_almoxarifado(m.codigo_material,decode(:codigo_almoxarifado, 0, "
+            "m.codigo_almoxarifado, :codigo_almoxarifado), sysdate) estoque_atual,"),
+        QStringLiteral("m.estoque_minimo estoque_minimo,"),
+        QStringLiteral("m.estoque_maximo estoque_maximo,"),
+        QStringLiteral(
+            "dudev_mat.saidas(m.codigo_material, trunc(sysdate, 'MONTH'), sysdate, a.codigo_empresa) "
+            "consumo_mes_atual,"),
+        QStringLiteral("dudev_mat.saidas(m.codigo_material, add_months(trunc(sysdate, 'MONTH'), - 1), "
+                       "last_day(add_months(sysdate, - 1)), a.codigo_empresa) consumo_mes_anterior,"),
+        QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(m.codigo_material, "
+                       ":data_solicitacao, a.codigo_empresa),0) consumo_medio_trimestral,"),
+        QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(m.codigo_material, "
+                       "decode(:codigo_almoxarifado, 0, m.codigo_almoxarifado, :codigo_almoxarifado), "
+                       ":codigo_empresa, :data_solicitacao, :ano_solicitacao, :numero_solicitacao),0) "
+                       "qtde_solicitacao_pendente,"),
+        QStringLiteral(
+            "nvl(dudev_mat.pkg_ordem_compra.quantidade_pendente(m.codigo_material, :codigo_empresa),0) "
+            "oc_pendente,"),
+        QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.valor_ultima_compra(m.codigo_material,"
+                       ":data_solicitacao, :codigo_empresa),0) preco_ultima_compra"),
+        QStringLiteral("from dudev_mat.material m, dudev_mat.almoxarifado a"),
+        QStringLiteral("where m.codigo_almoxarifado = a.codigo_almoxarifado(+) "),
+        QStringLiteral("and m.codigo_material = :codigo_material "),
+    };
+    return lines;
+}
+
 const QStringList& pendingRequisitionsStatement(bool baixaEmUso) {
     // Both forms first take the requisitions apart from the rows the joins repeat, then add up
     // their open quantities.
     static const QStringList comBaixa = {
         QStringLiteral("SELECT P.CODIGO_EMPRESA, P.DATA, P.ANO_SOLICITACAO, P.NUMERO_SOLICITACAO,"),
         QStringLiteral("       SUM(P.QUANTIDADE) QUANTIDADE"),
-        QStringLiteral("  FROM (SELECT DISTINCT S.CODIGO_EMPRESA, S.DATA, S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO,"),
+        QStringLiteral(
+            "  FROM (SELECT DISTINCT S.CODIGO_EMPRESA, S.DATA, S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO,"),
         // Written off by the base date: nothing of it is open any more.
         QStringLiteral("               S.QUANTIDADE - CASE WHEN S.DATA_BAIXA IS NOT NULL"),
         QStringLiteral("                                    AND TRUNC(S.DATA_BAIXA) <= :p_data_base"),
         QStringLiteral("                                   THEN S.QUANTIDADE ELSE 0 END QUANTIDADE"),
-        QStringLiteral("          FROM DUDEV_MAT.SOLICITACAO_COMPRA S, DUDEV_MAT.ESTOQUE E, DUDEV_MAT.MATERIAL M"),
+        QStringLiteral(
+            "          FROM DUDEV_MAT.SOLICITACAO_COMPRA S, DUDEV_MAT.ESTOQUE E, DUDEV_MAT.MATERIAL M"),
         QStringLiteral("         WHERE M.CODIGO_MATERIAL = S.CODIGO_MATERIAL"),
         QStringLiteral("           AND E.CODIGO_MATERIAL = M.CODIGO_MATERIAL"),
         QStringLiteral("           AND S.CODIGO_MATERIAL = :p_codigo_material"),
@@ -146,7 +186,8 @@ const QStringList& pendingRequisitionsStatement(bool baixaEmUso) {
     static const QStringList semBaixa = {
         QStringLiteral("SELECT P.CODIGO_EMPRESA, P.DATA, P.ANO_SOLICITACAO, P.NUMERO_SOLICITACAO,"),
         QStringLiteral("       SUM(P.QUANTIDADE) QUANTIDADE"),
-        QStringLiteral("  FROM (SELECT DISTINCT S.CODIGO_EMPRESA, S.DATA, S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO,"),
+        QStringLiteral(
+            "  FROM (SELECT DISTINCT S.CODIGO_EMPRESA, S.DATA, S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO,"),
         QStringLiteral("               S.QUANTIDADE"),
         QStringLiteral("          FROM DUDEV_MAT.SOLICITACAO_COMPRA S, DUDEV_MAT.MATERIAL M"),
         QStringLiteral("         WHERE M.CODIGO_MATERIAL = S.CODIGO_MATERIAL"),

@@ -39,6 +39,12 @@ const QStringList& leadTimeConfigStatement();
 // A material's lead time in days. Parameter material.
 const QStringList& leadTimeStatement();
 
+// The stock panel's figures computed as the panel's own statement computes them, for a material
+// without an active stock row in the warehouse concerned: the stock row's limits give way to the
+// material's, and the consumption is that of the company of the material's standard warehouse.
+// Same parameters and columns as the panel's statement.
+const QStringList& stockPanelWithoutStockRowStatement();
+
 // The requisitions of a material still waiting to be purchased, one row per requisition with its
 // open quantity: CODIGO_EMPRESA, DATA, ANO_SOLICITACAO, NUMERO_SOLICITACAO, QUANTIDADE. Parameters
 // p_codigo_material, p_codigo_empresa and p_codigo_almoxarifado (0 = any), p_data_base (a day),

@@ -200,8 +200,12 @@ TF_Detalhe_Solicitacao_Compra2_Novo::TF_Detalhe_Solicitacao_Compra2_Novo(TF_Soli
     ui::connectGuarded(b_Empresa, &QToolButton::clicked, this, [this] { b_EmpresaClick(); });
     ui::connectGuarded(b_usuario, &QToolButton::clicked, this, [this] { b_usuarioClick(); });
     ui::connectGuarded(btnOrdemServico, &QToolButton::clicked, this, [this] { btnOrdemServicoClick(); });
-    ui::connectGuarded(rgTipoSolicitacao, &ui::DbRadioGroup::itemClicked, this,
-                       [this] { rgTipoSolicitacaoClick(); });
+    // A value chosen in the type group: first the type rule (which may turn it back), then the
+    // layout for the type it ends with.
+    ui::connectGuarded(rgTipoSolicitacao, &ui::DbRadioGroup::itemClicked, this, [this] {
+        VerificaTipoAplicacao();
+        rgTipoSolicitacaoClick();
+    });
     ui::connectGuarded(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
     ui::connectGuarded(B_Almoxarifado, &QToolButton::clicked, this, [this] { B_AlmoxarifadoClick(); });
     ui::connectGuarded(B_SolicitacoesPendentes, &QToolButton::clicked, this,

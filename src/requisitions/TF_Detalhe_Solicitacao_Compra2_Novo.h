@@ -189,6 +189,9 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     bool DBEdit13KeyDown(QKeyEvent* key);
     // The material's lead time.
     db::Query Q_Lead_Time;
+    // The requisition (year/number) and material the last material check accepted for a new row:
+    // checking the same material again before a save keeps a delivery date typed meanwhile.
+    QString materialConferido_;
 
     // --- accounting classification (TF_Detalhe_Solicitacao_Compra2_Novo_Contabil.cpp)
     // Commitment / account check (leaving DBEdit14; also before a save when it holds text).

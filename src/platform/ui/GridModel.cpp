@@ -144,6 +144,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::EditRole:
             if (check) return {};
+            if (role == Qt::DisplayRole && own && own->displayText)
+                return own->displayText(q->valueAt(index.row(), f));
             return db::detail::toText(q->valueAt(index.row(), f));
         case Qt::CheckStateRole: {
             if (!check) return {};

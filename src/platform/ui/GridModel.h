@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/DataSource.h"
@@ -30,6 +31,9 @@ struct GridColumn {
     QString checkedValue;
     QString uncheckedValue;
     bool postOnCheck = false;
+    // The text shown for a value of the column (a number in a display format, say); unset: the
+    // value as text. Editing still works on the value itself.
+    std::function<QString(const QVariant& value)> displayText;
 
     bool isCheckBox() const { return !checkedValue.isEmpty(); }
 };
