@@ -35,7 +35,8 @@ bool dispositivoReservado(const QString& nome) {
                                      QStringLiteral("AUX"),    QStringLiteral("NUL"),
                                      QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     if (fixos.contains(base)) return true;
-    return base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) &&
+    return base.size() == 4 &&
+           (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) &&
            base.at(3) >= QLatin1Char('1') && base.at(3) <= QLatin1Char('9');
 }
 
@@ -65,7 +66,8 @@ int abrePastaPrivada(const QByteArray& caminho) {
     const int fd = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0) {
         ::close(fd);
         return -1;
     }
@@ -95,10 +97,12 @@ struct Pasta {
 Pasta pastaPrivada() {
     const QString temporaria = QDir::tempPath();
     const QString fixa =
-        QDir(temporaria).filePath(QStringLiteral("solicitacao-anexos-%1").arg(static_cast<qulonglong>(::geteuid())));
+        QDir(temporaria)
+            .filePath(QStringLiteral("solicitacao-anexos-%1").arg(static_cast<qulonglong>(::geteuid())));
     const QByteArray caminho = QFile::encodeName(fixa);
     if (::mkdir(caminho.constData(), 0700) != 0 && errno != EEXIST)
-        throw falha(QStringLiteral("Não foi possível criar a pasta temporária dos anexos \"%1\".").arg(fixa), errno);
+        throw falha(QStringLiteral("Não foi possível criar a pasta temporária dos anexos \"%1\".").arg(fixa),
+                    errno);
     if (const int fd = abrePastaPrivada(caminho); fd >= 0) return {fd, fixa};
 
     // The usual folder is not ours alone (a link, someone else's, open to others): it is never
@@ -108,13 +112,15 @@ Pasta pastaPrivada() {
         if (const int fd = abrePastaPrivada(QFile::encodeName(reserva)); fd >= 0) return {fd, reserva};
     QByteArray modelo = caminho + "-XXXXXX";
     if (!::mkdtemp(modelo.data()))
-        throw falha(QStringLiteral("Não foi possível criar a pasta temporária dos anexos em \"%1\".").arg(temporaria),
-                    errno);
+        throw falha(
+            QStringLiteral("Não foi possível criar a pasta temporária dos anexos em \"%1\".").arg(temporaria),
+            errno);
     const int fd = abrePastaPrivada(modelo);
     if (fd < 0)
-        throw std::runtime_error(QStringLiteral("A pasta temporária dos anexos \"%1\" não é privada do usuário.")
-                                     .arg(QFile::decodeName(modelo))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("A pasta temporária dos anexos \"%1\" não é privada do usuário.")
+                .arg(QFile::decodeName(modelo))
+                .toStdString());
     reserva = QFile::decodeName(modelo);
     return {fd, reserva};
 }
@@ -128,8 +134,8 @@ QString nomeSimples(const QString& nomeArquivo) {
     QString nome = nomeArquivo.mid(corte + 1);
     for (QChar& c : nome)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char('_');
-    const bool vazio = std::all_of(nome.cbegin(), nome.cend(),
-                                   [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); });
+    const bool vazio =
+        std::all_of(nome.cbegin(), nome.cend(), [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); });
     if (vazio) return QStringLiteral("anexo");
     if (dispositivoReservado(nome)) nome.prepend(QLatin1Char('_'));
     return encurta(nome);
@@ -162,7 +168,10 @@ bool tipoExecutavel(const QString& nome, const QByteArray& conteudo) {
     const qsizetype ponto = n.lastIndexOf(QLatin1Char('.'));
     if (ponto >= 0 && extensoes.contains(n.mid(ponto + 1).toLower())) return true;
     // Whatever the name says, a script, a program or a launcher is known by its first bytes.
-    return conteudo.startsWith("#!") || conteudo.startsWith("\x7f" "ELF") ||
+    return conteudo.startsWith("#!") ||
+           conteudo.startsWith(
+               "\x7f"
+               "ELF") ||
            (conteudo.startsWith("MZ") && conteudo.size() >= 64) || conteudo.startsWith("[Desktop Entry]");
 }
 
@@ -174,7 +183,8 @@ QString gravaCopiaPrivada(const QString& nome, const QByteArray& conteudo) {
     const Descritor guardaPasta(pasta.fd);
     const QString destino = QDir(pasta.caminho).filePath(nome);
     const auto erro = [&](int numero) {
-        return falha(QStringLiteral("Não foi possível gravar o arquivo temporário \"%1\".").arg(destino), numero);
+        return falha(QStringLiteral("Não foi possível gravar o arquivo temporário \"%1\".").arg(destino),
+                     numero);
     };
 
     // Written apart under a name nobody else can take, then put in the name's place.
@@ -182,7 +192,8 @@ QString gravaCopiaPrivada(const QString& nome, const QByteArray& conteudo) {
     int fd = -1;
     for (int tentativa = 0; fd < 0 && tentativa < 100; ++tentativa) {
         temporario = ".gravando-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-        fd = ::openat(pasta.fd, temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(pasta.fd, temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
         if (fd < 0 && errno != EEXIST) throw erro(errno);
     }
     if (fd < 0) throw erro(EEXIST);
@@ -215,7 +226,9 @@ qint64 tamanhoMaximoAnexo(const QString& pastaConfiguracao) {
     QString valor;
     const QString arquivo = QDir(pastaConfiguracao).filePath(QString::fromLatin1(frame::kSettingsFileName));
     if (QFileInfo::exists(arquivo))
-        valor = QSettings(arquivo, QSettings::IniFormat).value(QStringLiteral("anexos/tamanho_maximo_mb")).toString();
+        valor = QSettings(arquivo, QSettings::IniFormat)
+                    .value(QStringLiteral("anexos/tamanho_maximo_mb"))
+                    .toString();
     if (qEnvironmentVariableIsSet("SOLICITACAO_ANEXO_TAMANHO_MAXIMO_MB"))
         valor = qEnvironmentVariable("SOLICITACAO_ANEXO_TAMANHO_MAXIMO_MB");
     bool numero = false;
@@ -225,7 +238,8 @@ qint64 tamanhoMaximoAnexo(const QString& pastaConfiguracao) {
 }
 
 qint64 tamanhoMaximoAnexo() {
-    return tamanhoMaximoAnexo(DataModule_Library ? DataModule_Library->hostFolder() : frame::executableFolder());
+    return tamanhoMaximoAnexo(DataModule_Library ? DataModule_Library->hostFolder()
+                                                 : frame::executableFolder());
 }
 
 }  // namespace requisitions::anexos
