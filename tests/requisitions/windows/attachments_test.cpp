@@ -246,17 +246,18 @@ class AttachmentsTest : public uitest::UiTest {
     // The fields of a new requisition of material 40 that the rules and the table need, typed where
     // the window offers them (the commitment of a stock requisition is the rules' to choose).
     void preencheNova() {
+        // Empty or 0: no company chosen in the list, and no current company in this session.
+        const auto seVazio = [&](const char* field, const QVariant& value) {
+            db::Field& f = q().fieldByName(QLatin1String(field));
+            if (f.isNull() || f.asString() == QLatin1String("0")) f.setValue(value);
+        };
+        seVazio("CODIGO_EMPRESA", 1);
+        seVazio("CODIGO_FUNCIONARIO", 100);
         digita(d().DBEdit2, QStringLiteral("40"));
         d().DBEdit5->setFocus(Qt::TabFocusReason);  // leaving the material runs its check
         digita(d().DBEdit3, QStringLiteral("5"));
         d().DBEdit5->setFocus(Qt::TabFocusReason);
-        const auto seVazio = [&](const char* field, const QVariant& value) {
-            db::Field& f = q().fieldByName(QLatin1String(field));
-            if (f.isNull()) f.setValue(value);
-        };
         seVazio("CODIGO_ALMOXARIFADO", 1);
-        seVazio("CODIGO_EMPRESA", 1);
-        seVazio("CODIGO_FUNCIONARIO", 100);
         seVazio("PREVISAO_ENTREGA", QDateTime(QDate(2099, 1, 15), QTime()));
     }
 
