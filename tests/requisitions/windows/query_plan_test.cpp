@@ -27,15 +27,17 @@ const std::string kDerivada = "(derived)";
 // Scans accepted for a reason of their own, each only in the statements that carry its mark:
 // - an employee is found by his database user compared in upper case, a condition no plain index
 //   serves (an index on the expression would hold whatever UPPER the writer of each row had);
-// - the commitment check reads its compound list of commitments before the code it looks for
-//   is applied, so the first part of the list reads every commitment.
+// - the commitment check's list of the commitments a group may use: where the group configures
+//   none, that is every active financial commitment of the company, read whole (also when the
+//   list is then filtered by one code, which does not reach into its compound parts).
 struct Aceita {
     const char* tabela;
     std::regex marca;
 };
 const Aceita kAceitas[] = {
     {"DUDEV_RH__FUNCIONARIO", std::regex(R"(UPPER\((\w+\.)?USERNAME\) = UPPER\(:\w+\))")},
-    {"DUDEV_GER__EMPENHO", std::regex(R"(\)\s*WHERE CÓDIGO = :CODIGO_EMPENHO\s*$)")},
+    {"DUDEV_GER__EMPENHO",
+     std::regex(R"(FROM DUDEV_GER__EMPENHO P\s+WHERE P\.ATIVO = 1 AND P\.TIPO_EMPENHO_FINANCEIRO = 1\s+AND EXISTS)")},
 };
 
 bool aceita(const std::string& sql, const std::string& tabela) {
@@ -195,11 +197,13 @@ TEST_F(QueryPlanTest, EveryStatementOfTheRulesReadsThroughAnIndex) {
         EXPECT_TRUE(uitest::showActive(w));
         // A stock requisition saved with the group's per-company account; the next one started.
         digitaRequisicao();
+        script.answer(ui::Answer::Yes);  // material 10 has purchases pending
         d().B_Novo->click();
         EXPECT_TRUE(w.isVisible()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
         // A second one with the group's own account.
         config("UTILIZA_GRUPO_CONTAS", 0);
         digitaRequisicao();
+        script.answer(ui::Answer::Yes);
         d().B_Novo->click();
         // A direct application, classified by account and cost object, saved and closed.
         q().fieldByName(QStringLiteral("TIPO")).setAsInteger(2);
@@ -209,6 +213,7 @@ TEST_F(QueryPlanTest, EveryStatementOfTheRulesReadsThroughAnIndex) {
         sai();
         digita(d().DBEdit12, QStringLiteral("500"));
         sai();
+        script.answer(ui::Answer::Yes);
         d().B_Grava->click();
         EXPECT_FALSE(w.isVisible()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
         return 0;
