@@ -185,9 +185,13 @@ class Replay {
     Replay& operator=(const Replay&) = delete;
 
     // Runs every statement to its end, reading every value. A new requisition takes `numero`.
-    void run(std::int64_t numero) {
+    // `preparaCada`: each statement prepared anew and released, as a program that keeps none does.
+    void run(std::int64_t numero, bool preparaCada = false) {
         for (std::size_t i = 0; i < stmts_.size(); ++i) {
             sqlite3_stmt* s = stmts_[i];
+            if (preparaCada &&
+                sqlite3_prepare_v2(rawWriter(), heard_[i].sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(rawWriter()));
             const auto& values = heard_[i].values;
             for (int p = 1; p <= static_cast<int>(values.size()); ++p) {
                 const server::Value& v = values[static_cast<std::size_t>(p - 1)];
@@ -221,7 +225,10 @@ class Replay {
             while ((rc = sqlite3_step(s)) == SQLITE_ROW)
                 for (int c = 0; c < n; ++c) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
             if (rc != SQLITE_DONE) throw std::runtime_error(std::string(sqlite3_errmsg(rawWriter())));
-            sqlite3_reset(s);
+            if (preparaCada)
+                sqlite3_finalize(s);
+            else
+                sqlite3_reset(s);
         }
     }
 
@@ -270,16 +277,25 @@ void SaveRequisition_Window(benchmark::State& state) {
     state.counters["statements"] = static_cast<double>(o.gravacao.size());
 }
 
+// Numbers no requisition of the database has.
+std::int64_t numeroLivre() {
+    auto max = engine().prepare("SELECT NVL(MAX(NUMERO_SOLICITACAO), 0) + 1000000 FROM DUDEV_MAT.SOLICITACAO_COMPRA");
+    max->execute();
+    max->next();
+    return max->column(0).asInteger();
+}
+
+// The same statements prepared anew each time: what of the ratio is the engine's preparing.
+void SaveRequisition_RawPrepareEach(benchmark::State& state) {
+    Replay replay(ouvido().gravacao);
+    std::int64_t numero = numeroLivre() + 500000;
+    for (auto _ : state) replay.run(++numero, true);
+}
+
 void SaveRequisition_Raw(benchmark::State& state) {
     Replay replay(ouvido().gravacao);
     // Numbers no requisition of the database has, a new one for each insert.
-    std::int64_t numero = 0;
-    {
-        auto max = engine().prepare("SELECT NVL(MAX(NUMERO_SOLICITACAO), 0) + 1000000 FROM DUDEV_MAT.SOLICITACAO_COMPRA");
-        max->execute();
-        max->next();
-        numero = max->column(0).asInteger();
-    }
+    std::int64_t numero = numeroLivre();
     for (auto _ : state) replay.run(++numero);
 }
 
@@ -289,6 +305,7 @@ BENCHMARK(MaterialCheck_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(MaterialCheck_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveRequisition_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveRequisition_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveRequisition_RawPrepareEach)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
