@@ -468,56 +468,6 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::montaGeral() {
     page->addLayout(estoque);
 }
 
-void TF_Detalhe_Solicitacao_Compra2_Novo::montaAnexos() {
-    Anexos = new QWidget(PageControl1);
-    Anexos->setObjectName(QStringLiteral("Anexos"));
-    PageControl1->addTab(Anexos, QStringLiteral("Anexos"));
-    auto* page = new QHBoxLayout(Anexos);
-    page->setContentsMargins(4, 4, 4, 4);
-    page->setSpacing(4);
-
-    cxGrid5 = new ui::DbGrid(Anexos);
-    cxGrid5->setObjectName(QStringLiteral("cxGrid5"));
-    // The columns keep their traditional widths: a smaller type lets a whole date fit in 71 pixels.
-    QFont gridFont = cxGrid5->font();
-    gridFont.setPointSize(8);
-    cxGrid5->setFont(gridFont);
-    cxGrid5->setRowHeight(cxGrid5->fontMetrics().height() + 6);
-    std::vector<ui::GridColumn> columns = {
-        {QStringLiteral("OBSERVACAO"), QStringLiteral("Descrição"), 285},
-        {QStringLiteral("NOME_ARQUIVO"), QStringLiteral("Nome Arquivo"), 146},
-        {QStringLiteral("ENVIAR_FORNECEDOR"), QStringLiteral("Envia p/ Fornecedor"), 124},
-        {QStringLiteral("USUARIO"), QStringLiteral("Usuário"), 101},
-        {QStringLiteral("DATA"), QStringLiteral("Data"), 71},
-    };
-    for (ui::GridColumn& c : columns) c.titleAlignment = Qt::AlignCenter;
-    columns[2].checkedValue = QStringLiteral("1");
-    columns[2].uncheckedValue = QStringLiteral("0");
-    columns[2].alignment = Qt::AlignCenter;
-    cxGrid5->setColumns(std::move(columns));
-    cxGrid5->setReadOnly(true);
-    cxGrid5->setDataSource(DS_Anexos);
-    page->addWidget(cxGrid5, 1);
-
-    auto* botoes = new QVBoxLayout;
-    botoes->setSpacing(2);
-    const auto botao = [&](const char* name, const char* hint, QStyle::StandardPixmap icon) {
-        auto* button = new QToolButton(Anexos);
-        button->setObjectName(QLatin1String(name));
-        button->setToolTip(L(hint));
-        button->setIcon(style()->standardIcon(icon));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setFixedSize(28, 28);
-        botoes->addWidget(button);
-        return button;
-    };
-    B_AdicionaAnexo = botao("B_AdicionaAnexo", "Adiciona Anexo", QStyle::SP_FileDialogNewFolder);
-    B_ExcluiAnexo = botao("B_ExcluiAnexo", "Exclui Anexo", QStyle::SP_TrashIcon);
-    B_VisualizaAnexo = botao("B_VisualizaAnexo", "Visualizar Anexo", QStyle::SP_FileDialogContentsView);
-    botoes->addStretch(1);
-    page->addLayout(botoes);
-}
-
 // --- the row -------------------------------------------------------------------------------------
 
 db::Query& TF_Detalhe_Solicitacao_Compra2_Novo::solicitacao() const { return Lista->Q_Solicitacao_Compra; }
@@ -723,8 +673,7 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
 
 bool TF_Detalhe_Solicitacao_Compra2_Novo::FormClose() {
     const bool fecha = TF_DetailGrid2::FormClose();
-    if (Q_Anexos.state() == db::DataSetState::Edit || Q_Anexos.state() == db::DataSetState::Insert)
-        Q_Anexos.post();
+    FechaAnexos();
     Label17->clear();
     Label18->clear();
     Label21->clear();

@@ -223,8 +223,31 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     void familiaGrupoDoMaterial(QVariant& familia, QVariant& grupo);
 
     // --- attachments (TF_Detalhe_Solicitacao_Compra2_Novo_Anexos.cpp)
-    // Re-opens the attachments of the current requisition.
+    // Re-opens the attachments of the current requisition (a description being typed is posted
+    // first).
     virtual void AbreAnexos();
+    // How a change or a removal in the list of attachments reaches the attachment table.
+    db::UpdateSql UPD_Anexos;
+    // "Visualiza Anexo" of the grid's menu (PopupMenu2, with "&Adiciona" and "&Exclui").
+    QAction* VisualizaAnexo1 = nullptr;
+    // Attaches a file the person chooses; the requisition is saved first, so that a new one is
+    // stored with its number before its first file.
+    void B_AdicionaAnexoClick();
+    // Removes the current attachment after asking.
+    void B_ExcluiAnexoClick();
+    // Writes the current attachment into the user's private temporary folder and has the desktop
+    // open it (asking first for a file that may run a program).
+    void B_VisualizaAnexoClick();
+    // A row without a key is never written.
+    void Q_AnexosBeforePost(db::Query& q);
+    // Each change and removal of an attachment is written and committed at once.
+    void Q_AnexosAfterPost(db::Query& q);
+    void Q_AnexosAfterDelete(db::Query& q);
+    // Posts the row of the list being edited (a description still in its cell included).
+    void FechaAnexos();
+    // Stores the file as an attachment of the current requisition; its key, or 0 when the file was
+    // refused for its size (after telling the person).
+    double insereAnexo(const QString& arquivo);
 
     // The lookups the window's buttons open (created on first use, owned by the window).
     lookup::TF_PesquisaGlobal& pesquisaGlobal();

@@ -107,6 +107,11 @@ Answer QtInteraction::message(QWidget* parent, MessageIcon icon, const QString& 
         case Buttons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        case Buttons::YesNoDefaultNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            break;
     }
     // The buttons speak the module's language whether or not the host installed Qt's own
     // translations.

@@ -9,7 +9,8 @@ class QWidget;
 namespace ui {
 
 enum class MessageIcon { Information, Warning, Error, Question };
-enum class Buttons { Ok, YesNo, YesNoCancel };
+// YesNoDefaultNo: a question whose safe answer is No, which Enter and Esc give.
+enum class Buttons { Ok, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class Answer { Ok, Yes, No, Cancel };
 
 // Where a report is printed: the preview window, the printer, or a PDF file (`pdfFile`).

@@ -26,6 +26,8 @@ QString buttonsName(Buttons b) {
             return QStringLiteral("Yes/No");
         case Buttons::YesNoCancel:
             return QStringLiteral("Yes/No/Cancel");
+        case Buttons::YesNoDefaultNo:
+            return QStringLiteral("Yes/No (No by default)");
     }
     return {};
 }
@@ -49,6 +51,7 @@ bool fits(Answer a, Buttons b) {
         case Buttons::Ok:
             return a == Answer::Ok;
         case Buttons::YesNo:
+        case Buttons::YesNoDefaultNo:
             return a == Answer::Yes || a == Answer::No;
         case Buttons::YesNoCancel:
             return a == Answer::Yes || a == Answer::No || a == Answer::Cancel;

@@ -222,6 +222,21 @@ TEST_F(InteractionTest, TheQtImplementationRunsRealModalLoops) {
         EXPECT_EQ(captions, c.captions);
     }
 
+    // A question whose safe answer is No: No is the default button, so Enter (and Esc) give No.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        bool noByDefault = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+            QTest::keyClick(box, key);
+        });
+        EXPECT_EQ(qt.message(nullptr, MessageIcon::Question, QStringLiteral("Abrir o programa?"),
+                             Buttons::YesNoDefaultNo),
+                  Answer::No);
+        EXPECT_TRUE(noByDefault);
+    }
+
     // The input box: its caption, its prompt, the text typed, and Cancelar gives nothing.
     for (const bool accept : {true, false}) {
         QStringList buttons;

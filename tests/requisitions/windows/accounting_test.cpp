@@ -7,7 +7,8 @@
 // Rows added to the fixture by every test: commitment 3007 "MATERIAL DE LIMPEZA" with its leaf
 // account 9007 of company 1 (no cost object); groups (2,2) "CANETAS" (no configured account) and
 // (2,3) "PASTAS" (its own commitment 3007 only), both requested by COMPRADOR; materials 22 "CANETA AZUL"
-// and 23 "PASTA AZ" in them (unit UN, stocked in warehouse 1); ANA SILVA may also use cost object 501.
+// and 23 "PASTA AZ" in them (unit UN, stocked in warehouse 1); material 20 stocked in warehouse 1 too;
+// ANA SILVA may also use cost object 501.
 
 #include <QGroupBox>
 #include <QLabel>
@@ -70,7 +71,7 @@ class AccountingTest : public uitest::UiTest {
                      "INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (") +
                  material + ", 1, 1)");
         }
-        // Material 20 is requested below from warehouse 1, which the save checks it is stocked in.
+        // Material 20 also stocked in warehouse 1, so that a requisition of company 1 may take it.
         exec("INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (20, 1, 1)");
         for (const char* grupo : {"2", "3"})
             exec(std::string("INSERT INTO DUDEV_MAT.GRUPO_USUARIO (CODIGO_FAMILIA, CODIGO_GRUPO, USUARIO, "
@@ -227,6 +228,44 @@ TEST_F(AccountingTest, CommitmentCheckRefusesWithItsMessageAndTheSaveIsAbandoned
         });
         EXPECT_EQ(gravado("CODIGO_EMPENHO"), "3001");
         exec("UPDATE DUDEV_GER.EMPENHO SET TIPO_EMPENHO_FINANCEIRO = 1 WHERE CODIGO_EMPENHO <> 3005");
+        script.clearRecords();
+        lista.reset();
+    }
+}
+
+TEST_F(AccountingTest, GroupConfigurationIsWeighedAgainstTheAccountsOfCompanyOne) {
+    // Company 3 has one leaf account of its own, 9006 for commitment 3006.
+    struct Case {
+        const char* name;
+        int material;
+        int empenho;
+        const char* message;  // "" accepted
+    };
+    const Case cases[] = {
+        {"configured group: only its accounts of company 1", 10, 3006, kDuasLinhas},
+        {"group without configuration: the requisition's company's accounts", 22, 3006, ""},
+        {"group without configuration: not an account of the requisition's company", 22, 3001,
+         "Conta contábil inválida para esta empresa"},
+    };
+    config("PLANO_CONTAS_UNIFICADO", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requisicao("TIPO = 2, CODIGO_MATERIAL = " + std::to_string(c.material));
+        altera([&](QWidget&) {
+            campo("CODIGO_EMPRESA").setAsInteger(3);
+            campo("CODIGO_EMPENHO").setAsInteger(c.empenho);
+            if (*c.message) {
+                EXPECT_THROW(d().DBEdit14Exit(d().DBEdit14), db::Abort);
+                EXPECT_EQ(script.messageTexts(), QStringList({QString::fromUtf8(c.message)}));
+            } else {
+                d().DBEdit14Exit(d().DBEdit14);
+                EXPECT_TRUE(script.messages().empty())
+                    << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(
+                    d().Q_ContaContabil.fieldByName(QStringLiteral("codigo_conta_contabil")).asInteger(),
+                    9006);
+            }
+        });
         script.clearRecords();
         lista.reset();
     }

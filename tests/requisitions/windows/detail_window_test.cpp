@@ -69,6 +69,8 @@ TEST_F(DetailWindowTest, NewRequisitionIsNumberedFromTheSequenceSavedAndListedWi
         EXPECT_EQ(d().DBEdit4->text(), "CABO FLEXIVEL 2,5MM");
         digita(d().DBEdit3, QStringLiteral("5"));
         digita(d().edtPrevisaoEntrega, QStringLiteral("15012026"));
+        // Material 10 has purchases pending: the save asks before going on.
+        script.answer(ui::Answer::Yes);
         d().B_Grava->click();
         EXPECT_FALSE(w.isVisible());
         return 0;
@@ -95,6 +97,7 @@ TEST_F(DetailWindowTest, NewRequisitionIsNumberedFromTheSequenceSavedAndListedWi
     EXPECT_FALSE(db->inTransaction());
 
     // A new requisition left unsaved: the question, No, nothing stored; its number is spent.
+    script.clearRecords();
     int outro = 0;
     script.modal([&](QWidget& w) {
         EXPECT_TRUE(uitest::showActive(w));
@@ -143,6 +146,9 @@ TEST_F(DetailWindowTest, NewButtonSavesAndStartsTheNextRequisitionInTheSameWindo
         d().B_Sair->click();
         return 0;
     });
+    // Material 10 has purchases pending: the save asks before going on; the second requisition is
+    // left unsaved.
+    script.answer(ui::Answer::Yes);
     script.answer(ui::Answer::No);
     lista->B_Novo->click();
 
@@ -581,6 +587,10 @@ TEST_F(DetailWindowTest, SaveRefusesWithoutDeliveryDateRequesterOrCommitmentAndC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config("PLANO_CONTAS_UNIFICADO", c.plano);
+        // The material check proposes a stock requisition's account; a direct application of a group
+        // that configures its commitments keeps the commitment as it is (empty here).
+        exec(std::string("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET TIPO = ") + (c.plano == 0 ? "2" : "1") +
+             " WHERE NUMERO_SOLICITACAO = 1");
         // Requisition 1 was made on 01/03/2020.
         exec(
             "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPENHO = NULL, PREVISAO_ENTREGA = DATE "
@@ -637,6 +647,10 @@ TEST_F(DetailWindowTest, NewButtonRefusesWithoutCommitmentOrRequesterAndStartsNo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         config("PLANO_CONTAS_UNIFICADO", c.plano);
+        // The material check proposes a stock requisition's account; a direct application of a group
+        // that configures its commitments keeps the commitment as it is (empty here).
+        exec(std::string("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET TIPO = ") + (c.plano == 0 ? "2" : "1") +
+             " WHERE NUMERO_SOLICITACAO = 1");
         abreLista();
         const long long antes = requisicoes();
         ASSERT_TRUE(seleciona(1));
