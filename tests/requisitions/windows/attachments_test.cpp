@@ -464,6 +464,9 @@ TEST_F(AttachmentsTest, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
 
             d().B_AdicionaAnexo->click();
             EXPECT_EQ(anexosDe(1), 3) << "a file of exactly the limit is taken";
+            EXPECT_EQ(a().fieldByName(QStringLiteral("NOME_ARQUIVO")).asString(), "cabe.bin")
+                << "the new file's row is the one ready for a description";
+            EXPECT_EQ(a().state(), db::DataSetState::Edit);
         },
         [&] { script.fileName(grande).fileName(cabe); });
     EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
