@@ -156,12 +156,16 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::montaAnexos() {
 }
 
 void TF_Detalhe_Solicitacao_Compra2_Novo::AbreAnexos() {
-    // A description still being typed is kept, not dropped with the old list.
+    // A description still being typed is kept, not dropped with the old list; a refused one is shown,
+    // and the list follows the requisition all the same.
     if (Q_Anexos.state() == db::DataSetState::Edit || Q_Anexos.state() == db::DataSetState::Insert) {
-        if (Q_Anexos.modified())
-            Q_Anexos.post();
-        else
-            Q_Anexos.cancel();
+        ui::guard([this] {
+            if (Q_Anexos.modified())
+                Q_Anexos.post();
+            else
+                Q_Anexos.cancel();
+        });
+        Q_Anexos.cancel();
     }
     Q_Anexos.close();
     Q_Anexos.paramByName(QStringLiteral("ano_solicitacao")).setAsFloat(campo("ano_solicitacao").asFloat());

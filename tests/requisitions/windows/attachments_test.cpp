@@ -464,13 +464,18 @@ TEST_F(AttachmentsTest, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
 
             d().B_AdicionaAnexo->click();
             EXPECT_EQ(anexosDe(1), 3) << "a file of exactly the limit is taken";
+            EXPECT_EQ(a().fieldByName(QStringLiteral("NOME_ARQUIVO")).asString(), "cabe.bin")
+                << "the new file's row is the one ready for a description";
+            EXPECT_EQ(a().state(), db::DataSetState::Edit);
         },
         [&] { script.fileName(grande).fileName(cabe); });
     EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(AttachmentsTest, ADatabaseErrorOnInsertReachesTheErrorWindow) {
+TEST_F(AttachmentsTest, DatabaseErrorsOfTheAttachmentsReachTheErrorWindow) {
     raw("CREATE TRIGGER SEM_DIREITO BEFORE INSERT ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
+        "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END");
+    raw("CREATE TRIGGER SEM_ALTERAR BEFORE UPDATE ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
         "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END");
     const QString nota = origem(QStringLiteral("nota.txt"), "abc");
     naJanela(
@@ -481,6 +486,18 @@ TEST_F(AttachmentsTest, ADatabaseErrorOnInsertReachesTheErrorWindow) {
             EXPECT_TRUE(errorTexts()[0].contains(QLatin1String("ORA-01031")))
                 << errorTexts()[0].toStdString();
             EXPECT_EQ(anexosDe(1), 2);
+
+            // A refused change is shown, and the list goes back to what the table holds.
+            ASSERT_TRUE(anexoAtual(1));
+            if (a().state() != db::DataSetState::Browse) a().cancel();
+            grade();
+            clica(0, 2);
+            ASSERT_EQ(errorTexts().size(), 2);
+            EXPECT_TRUE(errorTexts()[1].contains(QLatin1String("ORA-01031")));
+            EXPECT_EQ(anexo(1, "ENVIAR_FORNECEDOR"), "1");
+            EXPECT_EQ(grade()->index(0, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+            EXPECT_FALSE(a().updatesPending());
+            EXPECT_FALSE(db->inTransaction());
         },
         [&] { script.fileName(nota); });
 }
