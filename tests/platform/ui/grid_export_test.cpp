@@ -2,6 +2,8 @@
 // the columns as shown, the query's filter and ordering, awkward texts, nulls, numbers and dates;
 // cancelling halfway, the dialog cancelled, and the item every grid brings to the pop-up menus.
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLocale>
@@ -122,10 +124,17 @@ std::vector<CellStyle> readStyles(const QString& xlsx) {
     return out;
 }
 
+// The file's text; the byte-order mark, which QString would drop unseen, shows as "<BOM>".
 QString fileText(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
-    return QString::fromUtf8(f.readAll());
+    QByteArray bytes = f.readAll();
+    QString out;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        out = QStringLiteral("<BOM>");
+        bytes.remove(0, 3);
+    }
+    return out + QString::fromUtf8(bytes);
 }
 
 class GridExportTest : public uitest::UiTest {
@@ -212,7 +221,7 @@ TEST_F(GridExportTest, CsvHoldsTheFilteredRowsAsShownWithTheWorkstationsDecimalS
     ASSERT_EQ(script.saveDialogs().size(), 1u);
     EXPECT_TRUE(script.saveDialogs()[0].contains(QStringLiteral("decimais com \",\", campos separados por \";\"")))
         << script.saveDialogs()[0].toStdString();
-    EXPECT_EQ(fileText(target), QString::fromUtf8("\xEF\xBB\xBF"
+    EXPECT_EQ(fileText(target), QString::fromUtf8("<BOM>"
                                                  "Número;Observação;Entrega;Quantidade\r\n"
                                                  "3;simples;06/05/2020 13:30:00;2,5\r\n"
                                                  "2;;05/05/2020;7\r\n"
@@ -227,7 +236,7 @@ TEST_F(GridExportTest, CsvWithAPointAsDecimalSeparatorUsesCommasBetweenFields) {
     const QString target = path("lista.csv");
     const ui::ExportOutcome out = ui::writeCsv(query, ui::shownColumns(*grid), target, ui::workstationCsvFormat());
     EXPECT_EQ(out.rows, 3);
-    EXPECT_EQ(fileText(target), QString::fromUtf8("\xEF\xBB\xBF"
+    EXPECT_EQ(fileText(target), QString::fromUtf8("<BOM>"
                                                 "Número,Observação,Entrega,Quantidade\r\n"
                                                 "3,simples,06/05/2020 13:30:00,2.5\r\n"
                                                 "2,,05/05/2020,7\r\n"
@@ -362,8 +371,13 @@ TEST_F(GridExportTest, TheItemJoinsTheWindowsMenuOverTheGridAndCtrlEAnswersInIt)
     window.layout()->addWidget(outside);
     ASSERT_TRUE(uitest::showActive(window));
 
-    emit window.customContextMenuRequested(grid->mapTo(&window, grid->rect().center()));
+    // A right click on the grid reaches the window's menu, which brings the grid's item.
+    const QPoint inGrid = grid->viewport()->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inGrid, grid->viewport()->mapToGlobal(inGrid));
+    QApplication::sendEvent(grid->viewport(), &click);
+    EXPECT_TRUE(menu->isVisible());
     EXPECT_TRUE(menu->actions().contains(grid->exportAction()));
+    EXPECT_EQ(grid->findChild<QMenu*>(QStringLiteral("ControlMenu")), nullptr);
     EXPECT_EQ(grid->exportAction()->text(), QStringLiteral("Exportar…"));
     menu->hide();
     // Opened elsewhere in the window, the menu has only its own items.
@@ -376,6 +390,19 @@ TEST_F(GridExportTest, TheItemJoinsTheWindowsMenuOverTheGridAndCtrlEAnswersInIt)
     script.saveAs(QString());
     QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(script.saveDialogs().size(), 1u);
+}
+
+TEST_F(GridExportTest, AGridWithNoMenuOverItShowsItsOwn) {
+    openFiltered(3);
+    ASSERT_TRUE(uitest::showActive(window));
+    const QPoint inGrid = grid->viewport()->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inGrid, grid->viewport()->mapToGlobal(inGrid));
+    QApplication::sendEvent(grid->viewport(), &click);
+    auto* own = grid->findChild<QMenu*>(QStringLiteral("ControlMenu"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->isVisible());
+    EXPECT_EQ(own->actions(), QList<QAction*>{grid->exportAction()});
+    own->close();
 }
 
 }  // namespace
