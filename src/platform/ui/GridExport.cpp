@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -110,9 +111,18 @@ QString csvText(const QVariant& v, const CsvFormat& format) {
 
 // --- XLSX
 
-struct WorkbookCloser {
+constexpr const char* kSheetName = "Lista";
+
+// A workbook not completed is dropped without writing anything. Its rows went to a temporary file
+// the library only closes when it writes the workbook: closed here.
+struct WorkbookDiscarder {
     void operator()(lxw_workbook* w) const {
-        if (w) workbook_close(w);
+        if (!w) return;
+        if (lxw_worksheet* sheet = workbook_get_worksheet_by_name(w, kSheetName); sheet && sheet->optimize_tmpfile) {
+            std::fclose(sheet->optimize_tmpfile);
+            sheet->optimize_tmpfile = nullptr;
+        }
+        lxw_workbook_free(w);
     }
 };
 
@@ -210,9 +220,9 @@ ExportOutcome writeXlsx(db::Query& query, const std::vector<ExportColumn>& colum
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written, not into memory.
     options.constant_memory = LXW_TRUE;
-    std::unique_ptr<lxw_workbook, WorkbookCloser> book(workbook_new_opt(partName.constData(), &options));
+    std::unique_ptr<lxw_workbook, WorkbookDiscarder> book(workbook_new_opt(partName.constData(), &options));
     if (!book) fail(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(quoted(path)));
-    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), "Lista");
+    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), kSheetName);
     lxw_format* bold = workbook_add_format(book.get());
     format_set_bold(bold);
     lxw_format* date = workbook_add_format(book.get());
