@@ -26,7 +26,8 @@ using bench::raw;
 
 std::string scratchFile(const char* name) {
     const char* env = std::getenv("SOLICITACAO_BENCH_SCRATCH");
-    return (std::filesystem::path(env ? env : std::filesystem::temp_directory_path().string()) / name).string();
+    return (std::filesystem::path(env ? env : std::filesystem::temp_directory_path().string()) / name)
+        .string();
 }
 
 // The raw side: every value of the row as the C API gives it, written with stdio, text quoted as
@@ -86,8 +87,9 @@ struct ListQuery {
     db::Query query{connection().alias()};
     std::vector<ui::ExportColumn> columns;
     explicit ListQuery(std::int64_t limit) {
-        query.setSql({QStringLiteral("SELECT * FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE ID_SOLICITACAO_COMPRA <= :N"),
-                      QStringLiteral(" ORDER BY ID_SOLICITACAO_COMPRA")});
+        query.setSql(
+            {QStringLiteral("SELECT * FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE ID_SOLICITACAO_COMPRA <= :N"),
+             QStringLiteral(" ORDER BY ID_SOLICITACAO_COMPRA")});
         query.paramByName(QStringLiteral("N")).setAsInteger(limit);
         query.open();
         for (int i = 0; i < query.fieldCount(); ++i) columns.push_back({i, query.field(i).fieldName()});
@@ -100,9 +102,8 @@ void Export_Raw(benchmark::State& state) {
     for (auto _ : state) rows = rawCsv(state.range(0), path);
     std::filesystem::remove(path);
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["rows_per_second"] =
-        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"] = benchmark::Counter(
+        static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 template <bool Xlsx>
@@ -115,17 +116,16 @@ void exportList(benchmark::State& state) {
         {
             ListQuery list(state.range(0));
             state.ResumeTiming();
-            const ui::ExportOutcome out =
-                Xlsx ? ui::writeXlsx(list.query, list.columns, path) : ui::writeCsv(list.query, list.columns, path, format);
+            const ui::ExportOutcome out = Xlsx ? ui::writeXlsx(list.query, list.columns, path)
+                                               : ui::writeCsv(list.query, list.columns, path, format);
             rows = out.rows;
             state.PauseTiming();
         }
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["rows_per_second"] =
-        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"] = benchmark::Counter(
+        static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void Export_Csv(benchmark::State& state) { exportList<false>(state); }

@@ -57,15 +57,17 @@ TEST_F(LookupExportTest, TheGridExportsTheRowsTheSearchLeft) {
         return QDialog::Rejected;
     });
     script.saveAs(target);
-    dialog->Open(QStringLiteral("SELECT CODIGO_MATERIAL \"Código\", NOME \"Descrição\" FROM DUDEV_MAT.MATERIAL "
-                                "ORDER BY CODIGO_MATERIAL"),
-                 1, 2, 1, lookup::pgWordSearch);
+    dialog->Open(
+        QStringLiteral("SELECT CODIGO_MATERIAL \"Código\", NOME \"Descrição\" FROM DUDEV_MAT.MATERIAL "
+                       "ORDER BY CODIGO_MATERIAL"),
+        1, 2, 1, lookup::pgWordSearch);
 
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), (expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    EXPECT_EQ(script.messageTexts(),
-              QStringList{QStringLiteral("Exportação concluída: 2 linha(s) gravada(s) em \"%1\".").arg(target)});
+    EXPECT_EQ(
+        script.messageTexts(),
+        QStringList{QStringLiteral("Exportação concluída: 2 linha(s) gravada(s) em \"%1\".").arg(target)});
 }
 
 }  // namespace

@@ -69,9 +69,7 @@ QVariant valueOf(const db::Query& query, int row, const ExportColumn& column) {
     return column.field >= 0 ? query.valueAt(row, column.field) : QVariant();
 }
 
-bool isFloat(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
+bool isFloat(const QVariant& v) { return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float; }
 
 bool isWhole(const QVariant& v) {
     switch (v.typeId()) {
@@ -118,7 +116,8 @@ constexpr const char* kSheetName = "Lista";
 struct WorkbookDiscarder {
     void operator()(lxw_workbook* w) const {
         if (!w) return;
-        if (lxw_worksheet* sheet = workbook_get_worksheet_by_name(w, kSheetName); sheet && sheet->optimize_tmpfile) {
+        if (lxw_worksheet* sheet = workbook_get_worksheet_by_name(w, kSheetName);
+            sheet && sheet->optimize_tmpfile) {
             std::fclose(sheet->optimize_tmpfile);
             sheet->optimize_tmpfile = nullptr;
         }
@@ -162,14 +161,16 @@ ExportOutcome writeCsv(db::Query& query, const std::vector<ExportColumn>& column
     // QSaveFile writes beside the target and renames only on commit.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(quoted(path), file.errorString()));
+        fail(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
+                 .arg(quoted(path), file.errorString()));
     const QString lineEnd = QStringLiteral("\r\n");
     QString line;
     QByteArray bytes;
     auto put = [&] {
         bytes = line.toUtf8();
         if (file.write(bytes) != bytes.size())
-            fail(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(quoted(path), file.errorString()));
+            fail(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                     .arg(quoted(path), file.errorString()));
     };
     file.write("\xEF\xBB\xBF");
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -192,7 +193,8 @@ ExportOutcome writeCsv(db::Query& query, const std::vector<ExportColumn>& column
         return out;
     }
     if (!file.commit())
-        fail(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(quoted(path), file.errorString()));
+        fail(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+                 .arg(quoted(path), file.errorString()));
     return out;
 }
 
@@ -203,10 +205,12 @@ ExportOutcome writeXlsx(db::Query& query, const std::vector<ExportColumn>& colum
     const QFileInfo target(path);
     QString partPath;
     {
-        QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+        QTemporaryFile part(
+            target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
         part.setAutoRemove(false);
         if (!part.open())
-            fail(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(quoted(path), part.errorString()));
+            fail(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2")
+                     .arg(quoted(path), part.errorString()));
         partPath = part.fileName();
     }
     struct RemovePart {
@@ -263,7 +267,8 @@ ExportOutcome writeXlsx(db::Query& query, const std::vector<ExportColumn>& colum
             if (db::detail::isNullValue(v)) continue;
             const auto col = static_cast<lxw_col_t>(c);
             if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-                const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+                const QDateTime dt =
+                    v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
                 // Sheets count days from 1900: earlier dates go out as the grid's text.
                 if (dt.isValid() && dt.date().year() >= 1900) {
                     const QTime t = dt.time();
@@ -299,7 +304,8 @@ ExportOutcome writeXlsx(db::Query& query, const std::vector<ExportColumn>& colum
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const double width = std::clamp(widths[c] + 2, 6, 60);
-        check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr));
+        check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
+                                   nullptr));
     }
     const lxw_error closed = workbook_close(book.release());
     check(closed);
@@ -326,7 +332,8 @@ class ExportWatch {
     bool operator()(qint64 rows) {
         if (running_.elapsed() < progressDelayMs) return true;
         if (!dialog_) {
-            auto* dialog = new QProgressDialog(QString(), QStringLiteral("Cancelar"), 0, std::max(total_, 0), parent_);
+            auto* dialog =
+                new QProgressDialog(QString(), QStringLiteral("Cancelar"), 0, std::max(total_, 0), parent_);
             dialog->setObjectName(QStringLiteral("ProgressoExportacao"));
             dialog->setWindowTitle(QStringLiteral("Aguarde"));
             dialog->setWindowModality(Qt::ApplicationModal);
@@ -362,8 +369,8 @@ void exportGrid(DbGrid& grid) {
     db::Query* query = grid.dataSet();
     Interaction& ask = interaction();
     if (!query || !query->active()) {
-        ask.message(&grid, MessageIcon::Information, QStringLiteral("A lista não está aberta: não há o que exportar."),
-                    Buttons::Ok);
+        ask.message(&grid, MessageIcon::Information,
+                    QStringLiteral("A lista não está aberta: não há o que exportar."), Buttons::Ok);
         return;
     }
     const CsvFormat csv = workstationCsvFormat();
@@ -398,13 +405,16 @@ void exportGrid(DbGrid& grid) {
     // The rows read for the file are the grid's as well.
     grid.gridModel()->syncRows();
     if (out.cancelled) {
-        ask.message(&grid, MessageIcon::Warning,
-                    QStringLiteral("Exportação cancelada. O arquivo \"%1\" não foi gravado.").arg(quoted(path)),
-                    Buttons::Ok);
+        ask.message(
+            &grid, MessageIcon::Warning,
+            QStringLiteral("Exportação cancelada. O arquivo \"%1\" não foi gravado.").arg(quoted(path)),
+            Buttons::Ok);
         return;
     }
     ask.message(&grid, MessageIcon::Information,
-                QStringLiteral("Exportação concluída: %L1 linha(s) gravada(s) em \"%2\".").arg(out.rows).arg(quoted(path)),
+                QStringLiteral("Exportação concluída: %L1 linha(s) gravada(s) em \"%2\".")
+                    .arg(out.rows)
+                    .arg(quoted(path)),
                 Buttons::Ok);
 }
 

@@ -83,8 +83,8 @@ class QtInteraction : public Interaction {
                                      const QString& initial) override;
     int showModal(QWidget& window) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
-                         QString* selectedFilter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                         const QString& filter, QString* selectedFilter) override;
     bool openDocument(const QString& path) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() override;

@@ -100,7 +100,8 @@ QAction* addControlMenuItem(QWidget* control, const QString& caption, const QKey
 
 bool showControlMenu(QWidget* control, const QPoint& globalPos) {
     for (const QWidget* w = control; w; w = w->parentWidget()) {
-        if (w->property(kPopupOwner).toBool() && w->contextMenuPolicy() == Qt::CustomContextMenu) return false;
+        if (w->property(kPopupOwner).toBool() && w->contextMenuPolicy() == Qt::CustomContextMenu)
+            return false;
         if (w->isWindow()) break;
     }
     const QList<QAction*> items = controlItems(control);

@@ -61,7 +61,8 @@ std::map<QString, SheetCell> readSheet(const QString& xlsx) {
         if (xml.name() == QLatin1String("c")) {
             ref = xml.attributes().value(QLatin1String("r")).toString();
             cells[ref] = {xml.attributes().value(QLatin1String("t")).toString(),
-                          xml.attributes().value(QLatin1String("s")).toInt(), {}};
+                          xml.attributes().value(QLatin1String("s")).toInt(),
+                          {}};
         } else if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) {
             SheetCell& cell = cells[ref];
             cell.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -105,7 +106,8 @@ std::vector<CellStyle> readStyles(const QString& xlsx) {
         if (token != QXmlStreamReader::StartElement) continue;
         const auto a = xml.attributes();
         if (xml.name() == QLatin1String("numFmt"))
-            formats[a.value(QLatin1String("numFmtId")).toInt()] = a.value(QLatin1String("formatCode")).toString();
+            formats[a.value(QLatin1String("numFmtId")).toInt()] =
+                a.value(QLatin1String("formatCode")).toString();
         else if (xml.name() == QLatin1String("fonts"))
             inFonts = true;
         else if (xml.name() == QLatin1String("cellXfs"))
@@ -115,7 +117,8 @@ std::vector<CellStyle> readStyles(const QString& xlsx) {
         else if (inFonts && xml.name() == QLatin1String("b"))
             fontBold.back() = true;
         else if (inCellXfs && xml.name() == QLatin1String("xf"))
-            xfs.emplace_back(a.value(QLatin1String("fontId")).toInt(), a.value(QLatin1String("numFmtId")).toInt());
+            xfs.emplace_back(a.value(QLatin1String("fontId")).toInt(),
+                             a.value(QLatin1String("numFmtId")).toInt());
     }
     std::vector<CellStyle> out;
     for (const auto& [font, format] : xfs)
@@ -162,8 +165,8 @@ class GridExportTest : public uitest::UiTest {
         UiTest::TearDown();
     }
 
-    void setRow(int number, const server::Value& observacao, const server::Value& quantidade, const char* previsao,
-                const server::Value& marca) {
+    void setRow(int number, const server::Value& observacao, const server::Value& quantidade,
+                const char* previsao, const server::Value& marca) {
         auto update = host->prepare(
             "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET OBSERVACAO = :OBS, QUANTIDADE = :QTD, "
             "PREVISAO_ENTREGA = :PREV, MARCA = :MARCA "
@@ -179,9 +182,10 @@ class GridExportTest : public uitest::UiTest {
     // The requisitions up to `last`, last first, shown with the brand hidden and the delivery date
     // dragged before the quantity.
     void openFiltered(int last) {
-        query.setSql(dbtest::lines({"SELECT NUMERO_SOLICITACAO, OBSERVACAO, QUANTIDADE, PREVISAO_ENTREGA, MARCA",
-                                    "  FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO <= :ULTIMA",
-                                    " ORDER BY NUMERO_SOLICITACAO DESC"}));
+        query.setSql(
+            dbtest::lines({"SELECT NUMERO_SOLICITACAO, OBSERVACAO, QUANTIDADE, PREVISAO_ENTREGA, MARCA",
+                           "  FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO <= :ULTIMA",
+                           " ORDER BY NUMERO_SOLICITACAO DESC"}));
         query.paramByName("ULTIMA").setAsInteger(last);
         query.open();
         grid->setColumns({{QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Número"), 60},
@@ -195,8 +199,9 @@ class GridExportTest : public uitest::UiTest {
 
     // 1..limit, straight from the engine's cursor.
     void openNumbers(int limit) {
-        query.setSql(dbtest::lines({"WITH N (X) AS (SELECT 1 FROM DUAL UNION ALL SELECT X + 1 FROM N WHERE X < :L)",
-                                    "SELECT X, 'linha ' || X TEXTO FROM N"}));
+        query.setSql(
+            dbtest::lines({"WITH N (X) AS (SELECT 1 FROM DUAL UNION ALL SELECT X + 1 FROM N WHERE X < :L)",
+                           "SELECT X, 'linha ' || X TEXTO FROM N"}));
         query.paramByName("L").setAsInteger(limit);
         query.open();
         grid->setColumns({});
@@ -219,28 +224,33 @@ TEST_F(GridExportTest, CsvHoldsTheFilteredRowsAsShownWithTheWorkstationsDecimalS
 
     // The caption says how numbers and fields are written.
     ASSERT_EQ(script.saveDialogs().size(), 1u);
-    EXPECT_TRUE(script.saveDialogs()[0].contains(QStringLiteral("decimais com \",\", campos separados por \";\"")))
+    EXPECT_TRUE(
+        script.saveDialogs()[0].contains(QStringLiteral("decimais com \",\", campos separados por \";\"")))
         << script.saveDialogs()[0].toStdString();
-    EXPECT_EQ(fileText(target), QString::fromUtf8("<BOM>"
-                                                 "Número;Observação;Entrega;Quantidade\r\n"
-                                                 "3;simples;06/05/2020 13:30:00;2,5\r\n"
-                                                 "2;;05/05/2020;7\r\n"
-                                                 "1;\"Diz \"\"olá\"\", então; sai\nsegunda linha\";04/05/2020;10\r\n"));
-    EXPECT_EQ(script.messageTexts(),
-              QStringList{QStringLiteral("Exportação concluída: 3 linha(s) gravada(s) em \"%1\".").arg(target)});
+    EXPECT_EQ(fileText(target),
+              QString::fromUtf8("<BOM>"
+                                "Número;Observação;Entrega;Quantidade\r\n"
+                                "3;simples;06/05/2020 13:30:00;2,5\r\n"
+                                "2;;05/05/2020;7\r\n"
+                                "1;\"Diz \"\"olá\"\", então; sai\nsegunda linha\";04/05/2020;10\r\n"));
+    EXPECT_EQ(
+        script.messageTexts(),
+        QStringList{QStringLiteral("Exportação concluída: 3 linha(s) gravada(s) em \"%1\".").arg(target)});
 }
 
 TEST_F(GridExportTest, CsvWithAPointAsDecimalSeparatorUsesCommasBetweenFields) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     openFiltered(3);
     const QString target = path("lista.csv");
-    const ui::ExportOutcome out = ui::writeCsv(query, ui::shownColumns(*grid), target, ui::workstationCsvFormat());
+    const ui::ExportOutcome out =
+        ui::writeCsv(query, ui::shownColumns(*grid), target, ui::workstationCsvFormat());
     EXPECT_EQ(out.rows, 3);
-    EXPECT_EQ(fileText(target), QString::fromUtf8("<BOM>"
-                                                "Número,Observação,Entrega,Quantidade\r\n"
-                                                "3,simples,06/05/2020 13:30:00,2.5\r\n"
-                                                "2,,05/05/2020,7\r\n"
-                                                "1,\"Diz \"\"olá\"\", então; sai\nsegunda linha\",04/05/2020,10\r\n"));
+    EXPECT_EQ(fileText(target),
+              QString::fromUtf8("<BOM>"
+                                "Número,Observação,Entrega,Quantidade\r\n"
+                                "3,simples,06/05/2020 13:30:00,2.5\r\n"
+                                "2,,05/05/2020,7\r\n"
+                                "1,\"Diz \"\"olá\"\", então; sai\nsegunda linha\",04/05/2020,10\r\n"));
 }
 
 TEST_F(GridExportTest, SpreadsheetHasNumbersDatesBoldTitlesAndSizedColumns) {
@@ -251,12 +261,15 @@ TEST_F(GridExportTest, SpreadsheetHasNumbersDatesBoldTitlesAndSizedColumns) {
     script.saveAs(target, QStringLiteral("Planilha Excel (*.xlsx)"));
     grid->exportAction()->trigger();
     ASSERT_EQ(script.messageTexts(),
-              QStringList{QStringLiteral("Exportação concluída: 3 linha(s) gravada(s) em \"%1.xlsx\".").arg(target)});
+              QStringList{
+                  QStringLiteral("Exportação concluída: 3 linha(s) gravada(s) em \"%1.xlsx\".").arg(target)});
 
     const QString xlsx = target + QStringLiteral(".xlsx");
     const auto cells = readSheet(xlsx);
     const auto styles = readStyles(xlsx);
-    auto text = [&](const char* ref) { return cells.count(QLatin1String(ref)) ? cells.at(QLatin1String(ref)).text : QString(); };
+    auto text = [&](const char* ref) {
+        return cells.count(QLatin1String(ref)) ? cells.at(QLatin1String(ref)).text : QString();
+    };
     auto style = [&](const char* ref) {
         const int s = cells.count(QLatin1String(ref)) ? cells.at(QLatin1String(ref)).style : 0;
         return s < static_cast<int>(styles.size()) ? styles[static_cast<std::size_t>(s)] : CellStyle{};
@@ -279,8 +292,7 @@ TEST_F(GridExportTest, SpreadsheetHasNumbersDatesBoldTitlesAndSizedColumns) {
     EXPECT_EQ(cells.count(QStringLiteral("B3")), 0u);
 
     // Dates are day numbers with a date format; a time of day keeps its fraction.
-    EXPECT_DOUBLE_EQ(text("C3").toDouble(),
-                     db::detail::dayNumber(QDateTime(QDate(2020, 5, 5), QTime(0, 0))));
+    EXPECT_DOUBLE_EQ(text("C3").toDouble(), db::detail::dayNumber(QDateTime(QDate(2020, 5, 5), QTime(0, 0))));
     EXPECT_EQ(style("C3").numberFormat, QStringLiteral("dd/mm/yyyy"));
     EXPECT_DOUBLE_EQ(text("C2").toDouble(),
                      db::detail::dayNumber(QDateTime(QDate(2020, 5, 6), QTime(13, 30))));
@@ -307,7 +319,9 @@ TEST_F(GridExportTest, TheDialogCancelledWritesNothingAndSaysNothing) {
     grid->exportAction()->trigger();
     EXPECT_EQ(script.saveDialogs().size(), 1u);
     EXPECT_TRUE(script.messages().empty());
-    EXPECT_TRUE(QDir(QString::fromStdString(dir.file(""))).entryList({QStringLiteral("*.csv"), QStringLiteral("*.xlsx")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(QString::fromStdString(dir.file("")))
+                    .entryList({QStringLiteral("*.csv"), QStringLiteral("*.xlsx")}, QDir::Files)
+                    .isEmpty());
 }
 
 TEST_F(GridExportTest, CancellingRemovesThePartialFileAndKeepsAnEarlierOne) {
@@ -340,8 +354,11 @@ TEST_F(GridExportTest, CancellingRemovesThePartialFileAndKeepsAnEarlierOne) {
         EXPECT_TRUE(sawProgress);
         EXPECT_EQ(fileText(target), QStringLiteral("antes"));
         EXPECT_EQ(script.messageTexts(),
-                  QStringList{QStringLiteral("Exportação cancelada. O arquivo \"%1\" não foi gravado.").arg(target)});
-        EXPECT_EQ(QDir(QString::fromStdString(dir.file(""))).entryList(QDir::Files | QDir::Hidden).filter(QString::fromLatin1(name)),
+                  QStringList{
+                      QStringLiteral("Exportação cancelada. O arquivo \"%1\" não foi gravado.").arg(target)});
+        EXPECT_EQ(QDir(QString::fromStdString(dir.file("")))
+                      .entryList(QDir::Files | QDir::Hidden)
+                      .filter(QString::fromLatin1(name)),
                   QStringList{QString::fromLatin1(name)});
         // Stopped well before the end: the query holds only what was read.
         EXPECT_FALSE(query.allFetched());
