@@ -3,7 +3,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev libgtest-dev
-          libbenchmark-dev sqlite3 fonts-dejavu-core clang-format xvfb xauth xdotool poppler-utils ccache)
+          libbenchmark-dev sqlite3 fonts-dejavu-core clang-format xvfb xauth xdotool poppler-utils ccache
+          libxlsxwriter-dev unzip)
 
 install_packages() {
     local missing=()

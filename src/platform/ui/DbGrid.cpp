@@ -1,5 +1,7 @@
 #include "platform/ui/DbGrid.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPaintEvent>
@@ -12,8 +14,10 @@
 #include <set>
 
 #include "platform/ui/GridDelegate.h"
+#include "platform/ui/GridExport.h"
 #include "platform/ui/GridHeader.h"
 #include "platform/ui/Guard.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 
 namespace ui {
@@ -58,6 +62,18 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new GridModel(this)
         applyColumns();
         followDataSet();
     });
+
+    exportAction_ = addControlMenuItem(this, QStringLiteral("Exportar…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                                       [this] { exportGrid(*this); });
+    exportAction_->setObjectName(QStringLiteral("Exportar"));
+}
+
+void DbGrid::contextMenuEvent(QContextMenuEvent* event) {
+    // A window's menu (or the grid's own) brings the grid's items itself; otherwise they show alone.
+    if (showControlMenu(this, event->globalPos()))
+        event->accept();
+    else
+        event->ignore();
 }
 
 DbGrid::~DbGrid() {

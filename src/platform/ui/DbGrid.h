@@ -80,6 +80,9 @@ class DbGrid : public QTableView {
     int sizeHintForRow(int row) const override;
     int sizeHintForColumn(int column) const override;
 
+    // "Exportar…" (Ctrl+E): every grid brings it to the pop-up menu that opens over it.
+    QAction* exportAction() const { return exportAction_; }
+
     void setCellColorHook(CellColorHook hook) { colorHook_ = std::move(hook); }
     const CellColorHook& cellColorHook() const { return colorHook_; }
 
@@ -89,6 +92,7 @@ class DbGrid : public QTableView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void updateGeometries() override;
@@ -108,6 +112,7 @@ class DbGrid : public QTableView {
     void paintGridLines(const QRegion& region);
 
     GridModel* model_;
+    QAction* exportAction_ = nullptr;
     CellColorHook colorHook_;
     bool following_ = false;
     bool gridLines_ = true;

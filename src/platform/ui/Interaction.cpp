@@ -171,6 +171,11 @@ QString QtInteraction::openFileName(QWidget* parent, const QString& caption, con
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QString QtInteraction::saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                    const QString& filter, QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, selectedFilter);
+}
+
 bool QtInteraction::openDocument(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -37,6 +37,10 @@ class Interaction {
     virtual int showModal(QWidget& window) = 0;
     // The open-file dialog; the chosen path, or empty text when cancelled.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // The save-file dialog, offering `suggested`; the chosen path, or empty text when cancelled.
+    // `selectedFilter`, when given, names the filter offered first and receives the one chosen.
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                 const QString& filter, QString* selectedFilter) = 0;
     // Opens a file with the program the desktop associates with its type; false when none could.
     virtual bool openDocument(const QString& path) = 0;
     virtual void setClipboardText(const QString& text) = 0;
@@ -80,6 +84,8 @@ class QtInteraction : public Interaction {
                                      const QString& initial) override;
     int showModal(QWidget& window) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                         const QString& filter, QString* selectedFilter) override;
     bool openDocument(const QString& path) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -20,5 +21,17 @@ QMenu* createPopupMenu(QWidget* owner);
 QAction* addMenuItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                      std::function<void()> onTrigger);
 void addMenuSeparator(QMenu* menu);
+
+// An item a control brings to whatever pop-up menu opens over it: the menu of the window or of a
+// control that holds it follows its own items with the control's while it is open over the control,
+// and where no such menu exists the control shows a menu of its own items (showControlMenu). Its
+// short-cut key answers while the focus is in the control. So a kind of control (the data grid)
+// gives every window the same item without any code in the windows.
+QAction* addControlMenuItem(QWidget* control, const QString& caption, const QKeySequence& shortcut,
+                            std::function<void()> onTrigger);
+// For the control's context-menu event: shows its own items at `globalPos` and returns true, or
+// returns false (showing nothing) when a pop-up menu of the control or of a widget holding it
+// will open instead and bring them.
+bool showControlMenu(QWidget* control, const QPoint& globalPos);
 
 }  // namespace ui

@@ -85,6 +85,11 @@ ScriptedInteraction& ScriptedInteraction::fileName(const QString& path) {
     return *this;
 }
 
+ScriptedInteraction& ScriptedInteraction::saveAs(const QString& path, const QString& filter) {
+    script_.emplace_back(SaveStep{path, filter});
+    return *this;
+}
+
 QStringList ScriptedInteraction::unusedSteps() const {
     QStringList out;
     for (const Step& step : script_) {
@@ -97,6 +102,8 @@ QStringList ScriptedInteraction::unusedSteps() const {
             out << QStringLiteral("action on a modal window");
         else if (const auto* file = std::get_if<FileStep>(&step))
             out << QStringLiteral("open-file dialog answered \"%1\"").arg(file->path);
+        else if (const auto* save = std::get_if<SaveStep>(&step))
+            out << QStringLiteral("save-file dialog answered \"%1\"").arg(save->path);
     }
     return out;
 }
@@ -112,6 +119,7 @@ void ScriptedInteraction::clearRecords() {
     inputs_.clear();
     modalWindows_.clear();
     fileDialogs_.clear();
+    saveDialogs_.clear();
     openedDocuments_.clear();
     prints_.clear();
     unexpected_.clear();
@@ -198,6 +206,16 @@ QString ScriptedInteraction::openFileName(QWidget* /*parent*/, const QString& ca
     fileDialogs_.push_back(caption);
     if (const auto scripted = take<FileStep>("open-file dialog", caption)) return scripted->path;
     return {};
+}
+
+QString ScriptedInteraction::saveFileName(QWidget* /*parent*/, const QString& caption,
+                                          const QString& /*suggested*/, const QString& /*filter*/,
+                                          QString* selectedFilter) {
+    saveDialogs_.push_back(caption);
+    const auto scripted = take<SaveStep>("save-file dialog", caption);
+    if (!scripted) return {};
+    if (selectedFilter && !scripted->filter.isEmpty()) *selectedFilter = scripted->filter;
+    return scripted->path;
 }
 
 bool ScriptedInteraction::openDocument(const QString& path) {

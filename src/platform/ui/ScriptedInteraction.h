@@ -55,6 +55,8 @@ class ScriptedInteraction : public Interaction {
     ScriptedInteraction& input(std::optional<QString> text);  // next input box (nullopt: cancel)
     ScriptedInteraction& modal(ModalAction action);           // next modal window
     ScriptedInteraction& fileName(const QString& path);       // next open-file dialog ("": cancel)
+    // Next save-file dialog ("": cancel); `filter` is the filter chosen (none: the one offered).
+    ScriptedInteraction& saveAs(const QString& path, const QString& filter = {});
     int pendingSteps() const { return static_cast<int>(script_.size()); }
     // The steps still waiting for their call, in order, described for a failure message.
     QStringList unusedSteps() const;
@@ -65,6 +67,7 @@ class ScriptedInteraction : public Interaction {
     const std::vector<Input>& inputs() const { return inputs_; }
     const std::vector<QString>& modalWindows() const { return modalWindows_; }  // object or class names
     const std::vector<QString>& fileDialogs() const { return fileDialogs_; }    // captions
+    const std::vector<QString>& saveDialogs() const { return saveDialogs_; }    // captions
     const std::vector<QString>& openedDocuments() const { return openedDocuments_; }
     const std::vector<PrintRequest>& prints() const { return prints_; }
     const QStringList& unexpected() const { return unexpected_; }
@@ -81,6 +84,8 @@ class ScriptedInteraction : public Interaction {
                                      const QString& initial) override;
     int showModal(QWidget& window) override;
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                         const QString& filter, QString* selectedFilter) override;
     bool openDocument(const QString& path) override;
     void setClipboardText(const QString& text) override { clipboard_ = text; }
     QString clipboardText() override { return clipboard_; }
@@ -91,7 +96,11 @@ class ScriptedInteraction : public Interaction {
     struct FileStep {
         QString path;
     };
-    using Step = std::variant<Answer, std::optional<QString>, ModalAction, FileStep>;
+    struct SaveStep {
+        QString path;
+        QString filter;
+    };
+    using Step = std::variant<Answer, std::optional<QString>, ModalAction, FileStep, SaveStep>;
 
     template <typename T>
     std::optional<T> take(const char* what, const QString& about);
@@ -101,6 +110,7 @@ class ScriptedInteraction : public Interaction {
     std::vector<Input> inputs_;
     std::vector<QString> modalWindows_;
     std::vector<QString> fileDialogs_;
+    std::vector<QString> saveDialogs_;
     std::vector<QString> openedDocuments_;
     std::vector<PrintRequest> prints_;
     QStringList unexpected_;
