@@ -35,7 +35,8 @@ using bench::engine;
 // about pending purchases when the material has some), every message is recorded.
 class Respostas : public ui::ScriptedInteraction {
   public:
-    ui::Answer message(QWidget* parent, ui::MessageIcon icon, const QString& text, ui::Buttons buttons) override {
+    ui::Answer message(QWidget* parent, ui::MessageIcon icon, const QString& text,
+                       ui::Buttons buttons) override {
         if (buttons == ui::Buttons::Ok) return ScriptedInteraction::message(parent, icon, text, buttons);
         ++perguntas;
         return ui::Answer::Yes;
@@ -82,7 +83,8 @@ TF_Solicitacao_Compra2_Novo& lista() {
         module::startUp();
         module::DBSync(engine().handle());
         module::executa_solicitacao2(false);
-        if (!F_Solicitacao_Compra2_Novo) throw std::runtime_error("executa_solicitacao2 opened no list window");
+        if (!F_Solicitacao_Compra2_Novo)
+            throw std::runtime_error("executa_solicitacao2 opened no list window");
         QCoreApplication::processEvents();
         return F_Solicitacao_Compra2_Novo;
     }();
@@ -91,7 +93,8 @@ TF_Solicitacao_Compra2_Novo& lista() {
 
 // A new requisition in the detail window, filled as a person would leave it before the material
 // check: `medido` runs on the shown window.
-void novaRequisicao(const Requisicao& r, const std::function<void(TF_Detalhe_Solicitacao_Compra2_Novo&)>& medido) {
+void novaRequisicao(const Requisicao& r,
+                    const std::function<void(TF_Detalhe_Solicitacao_Compra2_Novo&)>& medido) {
     engine().state().company = r.empresa;
     TF_Solicitacao_Compra2_Novo& l = lista();
     script().modal([&](QWidget&) {
@@ -158,7 +161,8 @@ sqlite3* rawWriter() {
         if (sqlite3_open_v2(bench::benchDatabase().c_str(), &d, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the benchmark database");
         sqlite3_busy_timeout(d, 10000);
-        sqlite3_exec(d, "PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;", nullptr, nullptr, nullptr);
+        sqlite3_exec(d, "PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;", nullptr, nullptr,
+                     nullptr);
         server::registerOracleFunctions(d, engine());
         server::registerServerRoutines(d, engine());
         return d;
@@ -279,7 +283,8 @@ void SaveRequisition_Window(benchmark::State& state) {
 
 // Numbers no requisition of the database has.
 std::int64_t numeroLivre() {
-    auto max = engine().prepare("SELECT NVL(MAX(NUMERO_SOLICITACAO), 0) + 1000000 FROM DUDEV_MAT.SOLICITACAO_COMPRA");
+    auto max = engine().prepare(
+        "SELECT NVL(MAX(NUMERO_SOLICITACAO), 0) + 1000000 FROM DUDEV_MAT.SOLICITACAO_COMPRA");
     max->execute();
     max->next();
     return max->column(0).asInteger();

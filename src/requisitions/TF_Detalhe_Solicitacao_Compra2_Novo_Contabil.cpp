@@ -186,9 +186,9 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit14Exit(QWidget*) {
             recusa(ui::MessageIcon::Error, plano_contas_unificado != 0
                                                ? QStringLiteral("Conta contábil inexistente !")
                                                : QStringLiteral("Empenho Inexistente !"));
-        Label18->setText(textoDe(BuscaDescricao(QStringLiteral("DUDEV_GER.EMPENHO"), QStringLiteral("descricao"),
-                                                QStringLiteral("codigo_empenho"), std::nullopt,
-                                                campo("CODIGO_EMPENHO").value())));
+        Label18->setText(textoDe(BuscaDescricao(QStringLiteral("DUDEV_GER.EMPENHO"),
+                                                QStringLiteral("descricao"), QStringLiteral("codigo_empenho"),
+                                                std::nullopt, campo("CODIGO_EMPENHO").value())));
         if (plano_contas_unificado == 1) verifica_conta_contabil(campo("CODIGO_EMPENHO").asFloat());
     }
 
@@ -243,7 +243,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit14Exit(QWidget*) {
             empresa.clear();
         else
             empresa.setAsInteger(campo("CODIGO_EMPRESA").asInteger());
-        for (const auto& [name, value] : {std::pair{"Codigo_grupo", grupo}, std::pair{"Codigo_familia", familia}}) {
+        for (const auto& [name, value] :
+             {std::pair{"Codigo_grupo", grupo}, std::pair{"Codigo_familia", familia}}) {
             db::Param& p = v.paramByName(QLatin1String(name));
             p.setDataType(db::FieldType::Float);
             if (db::detail::isNullValue(value))
@@ -251,7 +252,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit14Exit(QWidget*) {
             else
                 p.setAsFloat(db::detail::toFloat(value));
         }
-        v.paramByName(QStringLiteral("Codigo_material")).setAsInteger(db::detail::parseInteger(DBEdit2->text()));
+        v.paramByName(QStringLiteral("Codigo_material"))
+            .setAsInteger(db::detail::parseInteger(DBEdit2->text()));
         v.paramByName(QStringLiteral("Codigo_empenho")).setAsInteger(empenho);
         v.open();
         if (!v.isEmpty()) return;
@@ -275,10 +277,11 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit14Exit(QWidget*) {
 void TF_Detalhe_Solicitacao_Compra2_Novo::SpeedButton5Click() {
     DBEdit14->setFocus(Qt::OtherFocusReason);
     db::Query material;
-    material.setSql({QStringLiteral("SELECT /*PRG #1597*/ codigo_familia, codigo_grupo, codigo_almoxarifado,"),
-                     QStringLiteral("       nvl(aplicacao_direta,0)aplicacao_direta, tipo_material"),
-                     QStringLiteral("  FROM DUDEV_MAT.Material"),
-                     QStringLiteral(" WHERE codigo_material = :cod_material")});
+    material.setSql(
+        {QStringLiteral("SELECT /*PRG #1597*/ codigo_familia, codigo_grupo, codigo_almoxarifado,"),
+         QStringLiteral("       nvl(aplicacao_direta,0)aplicacao_direta, tipo_material"),
+         QStringLiteral("  FROM DUDEV_MAT.Material"),
+         QStringLiteral(" WHERE codigo_material = :cod_material")});
     const double codigoMaterial = db::detail::parseFloat(DBEdit2->text());
     material.paramByName(QStringLiteral("cod_material")).setAsFloat(codigoMaterial);
     material.open();
@@ -288,8 +291,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::SpeedButton5Click() {
     // Only numbers this program holds are written into the statement: the row's company, the family
     // and group read from the database and the material code converted above.
     const QStringList sql = contabil::empenhoLookupStatement(
-        plano_contas_unificado == 1, inteiro(campo("CODIGO_EMPRESA").value()), inteiro(grupo), inteiro(familia),
-        inteiroDigitado(codigoMaterial));
+        plano_contas_unificado == 1, inteiro(campo("CODIGO_EMPRESA").value()), inteiro(grupo),
+        inteiro(familia), inteiroDigitado(codigoMaterial));
 
     lookup::TF_PesquisaGlobal& pesquisa = pesquisaGlobal();
     pesquisa.Query->close();
@@ -321,10 +324,10 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::DBEdit12Exit(QWidget*) {
         q.paramByName(QStringLiteral("objeto")).setAsInteger(objeto);
         q.open();
         if (!q.isEmpty()) {
-            Label17->setText(textoDe(BuscaDescricao(QStringLiteral("DUDEV_GER.OBJETO_CUSTO"),
-                                                    QStringLiteral("descricao"),
-                                                    QStringLiteral("codigo_objeto_custo"), std::nullopt,
-                                                    campo("CODIGO_OBJETO_CUSTO_ORCAMENTO").value())));
+            Label17->setText(
+                textoDe(BuscaDescricao(QStringLiteral("DUDEV_GER.OBJETO_CUSTO"), QStringLiteral("descricao"),
+                                       QStringLiteral("codigo_objeto_custo"), std::nullopt,
+                                       campo("CODIGO_OBJETO_CUSTO_ORCAMENTO").value())));
         } else {
             aviso(this, ui::MessageIcon::Error, QStringLiteral("Objeto de Custo Inexistente !"));
             DBEdit12->setFocus(Qt::OtherFocusReason);
@@ -350,7 +353,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::SpeedButton4Click() {
     if (plano_contas_unificado == 1) verifica_conta_contabil(campo("CODIGO_EMPENHO").asFloat());
 
     // Under a unified chart an account that allows several cost objects offers only those.
-    const bool porConta = plano_contas_unificado == 1 && Q_ContaContabil.active() && !Q_ContaContabil.isEmpty() &&
+    const bool porConta = plano_contas_unificado == 1 && Q_ContaContabil.active() &&
+                          !Q_ContaContabil.isEmpty() &&
                           Q_ContaContabil.fieldByName(QStringLiteral("possui_objeto_custo")).asFloat() > 1;
     lookup::TF_PesquisaGlobal& pesquisa = pesquisaGlobal();
     pesquisa.Query->close();

@@ -86,9 +86,10 @@ ListaSolicitacoes LeListaSolicitacoes(const QString& texto) {
             // Requisitions are numbered from one: zero or a negative number names none of them.
             lista.erro =
                 ok ? QStringLiteral("Solicitação inválida na lista: \"%1\" não é um número de solicitação.")
-                         .arg(item) +
+                             .arg(item) +
                          dica
-                   : QStringLiteral("Solicitação inválida na lista: \"%1\" é um número grande demais.").arg(item) +
+                   : QStringLiteral("Solicitação inválida na lista: \"%1\" é um número grande demais.")
+                             .arg(item) +
                          dica;
         }
         lista.numeros.clear();

@@ -42,8 +42,9 @@ const char* const kEmpresaOuMatriz =
 
 void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraAfterInsert(db::Query& row) {
     db::Query funcionario;
-    funcionario.setSql(linhas({"SELECT /*PRG# 2073*/ codigo_objeto_custo, codigo_funcionario FROM DUDEV_RH.Funcionario",
-                               " WHERE UPPER(username) = UPPER(:username) "}));
+    funcionario.setSql(
+        linhas({"SELECT /*PRG# 2073*/ codigo_objeto_custo, codigo_funcionario FROM DUDEV_RH.Funcionario",
+                " WHERE UPPER(username) = UPPER(:username) "}));
     funcionario.paramByName(QStringLiteral("username")).setAsString(UsuarioBanco());
     funcionario.open();
     const bool existe = !funcionario.isEmpty();
@@ -82,22 +83,18 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
     // 3. With write-off in use, the material must be stocked in the warehouse for this user.
     if (BaixaEmUso()) {
         db::Query estoque;
-        QStringList sql = linhas({"SELECT /*PRG# 2073*/ E.CODIGO_MATERIAL",
-                                  "  FROM DUDEV_MAT.ESTOQUE E, DUDEV_MAT.MATERIAL M, DUDEV_MAT.GRUPO G,",
-                                  "       DUDEV_MAT.GRUPO_USUARIO GU, DUDEV_MAT.V_ALMOXARIFADO A,",
-                                  "       DUDEV_MAT.ENDERECO_ALMOXARIFADO EA",
-                                  " WHERE E.CODIGO_MATERIAL = :CODIGO_MATERIAL",
-                                  "   AND E.CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO",
-                                  "   AND A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO",
-                                  "   AND M.CODIGO_MATERIAL = E.CODIGO_MATERIAL",
-                                  "   AND G.CODIGO_FAMILIA = M.CODIGO_FAMILIA",
-                                  "   AND G.CODIGO_GRUPO = M.CODIGO_GRUPO",
-                                  "   AND G.ATIVO = 1",
-                                  "   AND GU.CODIGO_FAMILIA = M.CODIGO_FAMILIA",
-                                  "   AND GU.CODIGO_GRUPO = M.CODIGO_GRUPO",
-                                  "   AND GU.USUARIO = :USUARIO",
-                                  "   AND GU.SOLICITA_COMPRA = 1",
-                                  "   AND EA.ID_ENDERECO_ALMOXARIFADO(+) = E.ID_ENDERECO_ALMOXARIFADO"});
+        QStringList sql = linhas(
+            {"SELECT /*PRG# 2073*/ E.CODIGO_MATERIAL",
+             "  FROM DUDEV_MAT.ESTOQUE E, DUDEV_MAT.MATERIAL M, DUDEV_MAT.GRUPO G,",
+             "       DUDEV_MAT.GRUPO_USUARIO GU, DUDEV_MAT.V_ALMOXARIFADO A,",
+             "       DUDEV_MAT.ENDERECO_ALMOXARIFADO EA", " WHERE E.CODIGO_MATERIAL = :CODIGO_MATERIAL",
+             "   AND E.CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO",
+             "   AND A.CODIGO_ALMOXARIFADO = E.CODIGO_ALMOXARIFADO",
+             "   AND M.CODIGO_MATERIAL = E.CODIGO_MATERIAL", "   AND G.CODIGO_FAMILIA = M.CODIGO_FAMILIA",
+             "   AND G.CODIGO_GRUPO = M.CODIGO_GRUPO", "   AND G.ATIVO = 1",
+             "   AND GU.CODIGO_FAMILIA = M.CODIGO_FAMILIA", "   AND GU.CODIGO_GRUPO = M.CODIGO_GRUPO",
+             "   AND GU.USUARIO = :USUARIO", "   AND GU.SOLICITA_COMPRA = 1",
+             "   AND EA.ID_ENDERECO_ALMOXARIFADO(+) = E.ID_ENDERECO_ALMOXARIFADO"});
         // A stock requisition cannot be for a material that is applied directly.
         if (campo(row, "TIPO").asFloat() == 1) sql << QStringLiteral("   AND NVL(M.APLICACAO_DIRETA,0) = 0");
         estoque.setSql(sql);
@@ -119,23 +116,22 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
         if (modo == 0 || modo == 1) {
             db::Query conta;
             if (modo == 0)
-                conta.setSql(linhas({"SELECT /*PRG# 2073*/ C.CONTA",
-                                     "  FROM DUDEV_MAT.MATERIAL M, DUDEV_MAT.GRUPO G, DUDEV_FIS.CONTA_CONTABIL C",
-                                     " WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL",
-                                     "   AND G.CODIGO_FAMILIA = M.CODIGO_FAMILIA",
-                                     "   AND G.CODIGO_GRUPO = M.CODIGO_GRUPO",
-                                     "   AND C.CODIGO_CONTA_CONTABIL = G.CONTA_CONTABIL"}));
+                conta.setSql(linhas(
+                    {"SELECT /*PRG# 2073*/ C.CONTA",
+                     "  FROM DUDEV_MAT.MATERIAL M, DUDEV_MAT.GRUPO G, DUDEV_FIS.CONTA_CONTABIL C",
+                     " WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL",
+                     "   AND G.CODIGO_FAMILIA = M.CODIGO_FAMILIA", "   AND G.CODIGO_GRUPO = M.CODIGO_GRUPO",
+                     "   AND C.CODIGO_CONTA_CONTABIL = G.CONTA_CONTABIL"}));
             else
-                conta.setSql(linhas({"SELECT /*PRG# 2073*/ C.CONTA",
-                                     "  FROM DUDEV_MAT.MATERIAL M, DUDEV_MAT.GRUPO_CONTA_CONTABIL GC,",
-                                     "       DUDEV_FIS.CONTA_CONTABIL C",
-                                     " WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL",
-                                     "   AND GC.CODIGO_FAMILIA = M.CODIGO_FAMILIA",
-                                     "   AND GC.CODIGO_GRUPO = M.CODIGO_GRUPO",
-                                     "   AND (GC.CODIGO_EMPRESA = :CODIGO_EMPRESA",
-                                     "        OR GC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM DUDEV_FIS.FILIAL F",
-                                     "                                  WHERE F.CODIGO_EMPRESA_FILIAL = :CODIGO_EMPRESA))",
-                                     "   AND C.CODIGO_CONTA_CONTABIL = GC.CONTA_ESTOQUE"}));
+                conta.setSql(linhas(
+                    {"SELECT /*PRG# 2073*/ C.CONTA",
+                     "  FROM DUDEV_MAT.MATERIAL M, DUDEV_MAT.GRUPO_CONTA_CONTABIL GC,",
+                     "       DUDEV_FIS.CONTA_CONTABIL C", " WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL",
+                     "   AND GC.CODIGO_FAMILIA = M.CODIGO_FAMILIA", "   AND GC.CODIGO_GRUPO = M.CODIGO_GRUPO",
+                     "   AND (GC.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+                     "        OR GC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM DUDEV_FIS.FILIAL F",
+                     "                                  WHERE F.CODIGO_EMPRESA_FILIAL = :CODIGO_EMPRESA))",
+                     "   AND C.CODIGO_CONTA_CONTABIL = GC.CONTA_ESTOQUE"}));
             conta.paramByName(QStringLiteral("CODIGO_MATERIAL")).setAsFloat(material);
             if (modo == 1) conta.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
             conta.open();
@@ -156,8 +152,9 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
     // 5. The requisition is always in the material's default requisition unit.
     {
         db::Query unidade;
-        unidade.setSql(linhas({"SELECT /*PRG# 2073*/ UNIDADE_MEDIDA_CONVERSAO FROM DUDEV_MAT.CONVERSAO_UNIDADE",
-                               " WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL AND UNIDADE_DEFAULT = 1"}));
+        unidade.setSql(
+            linhas({"SELECT /*PRG# 2073*/ UNIDADE_MEDIDA_CONVERSAO FROM DUDEV_MAT.CONVERSAO_UNIDADE",
+                    " WHERE CODIGO_MATERIAL = :CODIGO_MATERIAL AND UNIDADE_DEFAULT = 1"}));
         unidade.paramByName(QStringLiteral("CODIGO_MATERIAL")).setAsFloat(material);
         unidade.open();
         if (unidade.isEmpty())
@@ -175,24 +172,25 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
     liberacao.paramByName(QStringLiteral("CODIGO_MATERIAL")).setAsFloat(material);
     liberacao.open();
     if (liberacao.isEmpty() || liberacao.fieldByName(QStringLiteral("DATA_VISTO")).isNull())
-        erro(QStringLiteral("ATENÇÃO: Este material não está liberado para compra.\n"
-                            "Por favor entre em contato com o Departamento de Compras."));
+        erro(
+            QStringLiteral("ATENÇÃO: Este material não está liberado para compra.\n"
+                           "Por favor entre em contato com o Departamento de Compras."));
     if (liberacao.fieldByName(QStringLiteral("COMPRA")).asFloat() == 0)
-        erro(QStringLiteral("ATENÇÃO: De acordo com a identificação deste material, ele não está liberado "
-                            "para compra ! "));
+        erro(
+            QStringLiteral("ATENÇÃO: De acordo com a identificação deste material, ele não está liberado "
+                           "para compra ! "));
     const QDateTime agoraServidor = liberacao.fieldByName(QStringLiteral("AGORA")).asDateTime();
     const double confirma = liberacao.fieldByName(QStringLiteral("CONFIRMA")).asFloat();
 
     // 7. Only materials of an active group may be bought.
     {
         db::Query grupo;
-        grupo.setSql(linhas({"SELECT /*PRG# 2076*/ F.CODIGO_FAMILIA, F.NOME FAMILIA, G.CODIGO_GRUPO,",
-                             "       G.NOME GRUPO, G.ATIVO",
-                             "  FROM DUDEV_MAT.MATERIAL M, DUDEV_MAT.FAMILIA F, DUDEV_MAT.GRUPO G",
-                             " WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL",
-                             "   AND F.CODIGO_FAMILIA(+) = M.CODIGO_FAMILIA",
-                             "   AND G.CODIGO_FAMILIA(+) = M.CODIGO_FAMILIA",
-                             "   AND G.CODIGO_GRUPO(+) = M.CODIGO_GRUPO"}));
+        grupo.setSql(linhas(
+            {"SELECT /*PRG# 2076*/ F.CODIGO_FAMILIA, F.NOME FAMILIA, G.CODIGO_GRUPO,",
+             "       G.NOME GRUPO, G.ATIVO",
+             "  FROM DUDEV_MAT.MATERIAL M, DUDEV_MAT.FAMILIA F, DUDEV_MAT.GRUPO G",
+             " WHERE M.CODIGO_MATERIAL = :CODIGO_MATERIAL", "   AND F.CODIGO_FAMILIA(+) = M.CODIGO_FAMILIA",
+             "   AND G.CODIGO_FAMILIA(+) = M.CODIGO_FAMILIA", "   AND G.CODIGO_GRUPO(+) = M.CODIGO_GRUPO"}));
         grupo.paramByName(QStringLiteral("CODIGO_MATERIAL")).setAsFloat(material);
         grupo.open();
         const bool vazio = grupo.isEmpty();
@@ -226,12 +224,11 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
     // 9. An account that demands a cost object takes the user's own when none was given.
     if (contasUnificadas) {
         db::Query conta;
-        conta.setSql(linhas({"SELECT /*PRG# 2073*/ C.POSSUI_CENTRO_CUSTO",
-                             "  FROM DUDEV_FIS.CONTA_CONTABIL C, DUDEV_GER.EMPENHO E",
-                             " WHERE C.CONTA = :CODIGO_EMPENHO",
-                             "   AND E.CODIGO_EMPENHO = C.CONTA",
-                             kEmpresaOuMatriz,
-                             "   AND DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0"}));
+        conta.setSql(
+            linhas({"SELECT /*PRG# 2073*/ C.POSSUI_CENTRO_CUSTO",
+                    "  FROM DUDEV_FIS.CONTA_CONTABIL C, DUDEV_GER.EMPENHO E",
+                    " WHERE C.CONTA = :CODIGO_EMPENHO", "   AND E.CODIGO_EMPENHO = C.CONTA", kEmpresaOuMatriz,
+                    "   AND DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0"}));
         conta.paramByName(QStringLiteral("CODIGO_EMPENHO")).setValue(campo(row, "CODIGO_EMPENHO").value());
         conta.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
         conta.open();
@@ -253,20 +250,21 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
     // 10. The cost object must be one the user may charge: his own or one listed for him.
     if (classificacaoVisivel && !campo(row, "CODIGO_OBJETO_CUSTO_ORCAMENTO").isNull()) {
         db::Query permissao;
-        permissao.setSql(linhas({"SELECT /*PRG# 2073*/ F.CODIGO_FUNCIONARIO",
-                                 "  FROM DUDEV_RH.FUNCIONARIO F",
-                                 " WHERE UPPER(F.USERNAME) = UPPER(:USUARIO)",
-                                 "   AND (F.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO",
-                                 "        OR EXISTS (SELECT 1 FROM DUDEV_GER.OBJETO_CUSTO_FUNCIONARIO O",
-                                 "                    WHERE O.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO",
-                                 "                      AND O.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO))"}));
+        permissao.setSql(
+            linhas({"SELECT /*PRG# 2073*/ F.CODIGO_FUNCIONARIO", "  FROM DUDEV_RH.FUNCIONARIO F",
+                    " WHERE UPPER(F.USERNAME) = UPPER(:USUARIO)",
+                    "   AND (F.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO",
+                    "        OR EXISTS (SELECT 1 FROM DUDEV_GER.OBJETO_CUSTO_FUNCIONARIO O",
+                    "                    WHERE O.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO",
+                    "                      AND O.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO))"}));
         permissao.paramByName(QStringLiteral("USUARIO")).setAsString(usuario);
         permissao.paramByName(QStringLiteral("CODIGO_OBJETO_CUSTO"))
             .setAsFloat(campo(row, "CODIGO_OBJETO_CUSTO_ORCAMENTO").asFloat());
         permissao.open();
         if (permissao.isEmpty())
-            erro(QStringLiteral("ATENÇÃO: O usuário corrente não tem permissão para utilizar o objeto custo "
-                                "informado !"));
+            erro(
+                QStringLiteral("ATENÇÃO: O usuário corrente não tem permissão para utilizar o objeto custo "
+                               "informado !"));
     }
 
     // 11. Something must be requested.
@@ -285,12 +283,12 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
             bool permitido = false;
             if (!objeto.isNull()) {
                 db::Query rateio;
-                rateio.setSql(linhas({"SELECT /*PRG# 2073*/ CO.CODIGO_OBJETO_CUSTO",
-                                      "  FROM DUDEV_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO, DUDEV_GER.OBJETO_CUSTO O",
-                                      " WHERE CO.CODIGO_CONTA_CONTABIL = :CODIGO_CONTA_CONTABIL",
-                                      "   AND CO.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO",
-                                      "   AND O.CODIGO_OBJETO_CUSTO = CO.CODIGO_OBJETO_CUSTO",
-                                      "   AND O.ATIVO = 1"}));
+                rateio.setSql(
+                    linhas({"SELECT /*PRG# 2073*/ CO.CODIGO_OBJETO_CUSTO",
+                            "  FROM DUDEV_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO, DUDEV_GER.OBJETO_CUSTO O",
+                            " WHERE CO.CODIGO_CONTA_CONTABIL = :CODIGO_CONTA_CONTABIL",
+                            "   AND CO.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO",
+                            "   AND O.CODIGO_OBJETO_CUSTO = CO.CODIGO_OBJETO_CUSTO", "   AND O.ATIVO = 1"}));
                 rateio.paramByName(QStringLiteral("CODIGO_CONTA_CONTABIL"))
                     .setAsFloat(daConta("codigo_conta_contabil"));
                 rateio.paramByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).setAsFloat(objeto.asFloat());
@@ -298,37 +296,41 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
                 permitido = !rateio.isEmpty();
             }
             if (!permitido)
-                erro(QStringLiteral("Objeto de Custo não permitido para esta Conta Contábil! Verificar "
-                                    "Tabela de Rateio! "));
+                erro(
+                    QStringLiteral("Objeto de Custo não permitido para esta Conta Contábil! Verificar "
+                                   "Tabela de Rateio! "));
         }
         if (daConta("possui_centro_custo") == 0 && !objeto.isNull()) objeto.clear();
         if (!campo(row, "CODIGO_EMPENHO").isNull()) {
             db::Query empenho;
-            empenho.setSql(linhas({"SELECT /*PRG# 2073*/ E.CODIGO_EMPENHO",
-                                   "  FROM DUDEV_GER.EMPENHO E, DUDEV_FIS.CONTA_CONTABIL C",
-                                   " WHERE E.CODIGO_EMPENHO = :CODIGO_EMPENHO",
-                                   "   AND E.ATIVO = 1",
-                                   "   AND E.TIPO_EMPENHO_FINANCEIRO = 1",
-                                   "   AND C.CONTA = E.CODIGO_EMPENHO",
-                                   kEmpresaOuMatriz,
-                                   "   AND DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0"}));
-            empenho.paramByName(QStringLiteral("CODIGO_EMPENHO")).setAsFloat(campo(row, "CODIGO_EMPENHO").asFloat());
+            empenho.setSql(
+                linhas({"SELECT /*PRG# 2073*/ E.CODIGO_EMPENHO",
+                        "  FROM DUDEV_GER.EMPENHO E, DUDEV_FIS.CONTA_CONTABIL C",
+                        " WHERE E.CODIGO_EMPENHO = :CODIGO_EMPENHO", "   AND E.ATIVO = 1",
+                        "   AND E.TIPO_EMPENHO_FINANCEIRO = 1", "   AND C.CONTA = E.CODIGO_EMPENHO",
+                        kEmpresaOuMatriz,
+                        "   AND DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(C.CODIGO_CONTA_CONTABIL) = 0"}));
+            empenho.paramByName(QStringLiteral("CODIGO_EMPENHO"))
+                .setAsFloat(campo(row, "CODIGO_EMPENHO").asFloat());
             empenho.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(empresa);
             empenho.open();
             if (empenho.isEmpty())
-                erro(QStringLiteral("Conta Contábil inválida, não pertencente á empresa ou não visível no "
-                                    "Módulo Financeiro! É necessário configurá-la no cadastro de Plano de "
-                                    "Contas! "));
+                erro(
+                    QStringLiteral("Conta Contábil inválida, não pertencente á empresa ou não visível no "
+                                   "Módulo Financeiro! É necessário configurá-la no cadastro de Plano de "
+                                   "Contas! "));
         }
     }
 
     // 13. A new requisition of a material already pending is stored only when the user insists.
     if (row.state() == db::DataSetState::Insert &&
-        (!figuraZero(detalhe.stSolicitacoesPendentes->text()) || !figuraZero(detalhe.stOrdensPendentes->text())) &&
-        ui::interaction().message(&detalhe, ui::MessageIcon::Question,
-                                  QStringLiteral("Já existem Solicitações de Compra/Ordens de Compra pendentes "
-                                                 "deste material. Realmente deseja continuar? "),
-                                  ui::Buttons::YesNo) != ui::Answer::Yes)
+        (!figuraZero(detalhe.stSolicitacoesPendentes->text()) ||
+         !figuraZero(detalhe.stOrdensPendentes->text())) &&
+        ui::interaction().message(
+            &detalhe, ui::MessageIcon::Question,
+            QStringLiteral("Já existem Solicitações de Compra/Ordens de Compra pendentes "
+                           "deste material. Realmente deseja continuar? "),
+            ui::Buttons::YesNo) != ui::Answer::Yes)
         throw db::Abort();
 }
 

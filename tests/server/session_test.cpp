@@ -395,7 +395,8 @@ TEST_F(SessionTest, TraceHearsEveryStatementWithItsValuesTransactionsAndRoutines
     session->begin();
     // One name used twice is one parameter, heard once; the values come in the parameters' order.
     session->execute(
-        "update dudev_fis.empresa set razao_social = :nome where codigo_empresa = :codigo and :nome is not null",
+        "update dudev_fis.empresa set razao_social = :nome where codigo_empresa = :codigo and :nome is not "
+        "null",
         Binds().set("codigo", Value::integer(2)).set("nome", Value::text("Gama")));
     rows("select dudev_fis.pkg_conta_contabil.possui_filhos(:conta) from dual",
          Binds().set("conta", Value::integer(1)));

@@ -50,12 +50,13 @@ class DetailWindowTest : public uitest::UiTest {
     // rules would give user COMPRADOR (so a test does not depend on them); otherwise the rules run.
     void abreLista(bool padroesFixos = true) {
         lista = std::make_unique<TF_Solicitacao_Compra2_Novo>();
-        if (padroesFixos) lista->Q_Solicitacao_Compra.afterInsert = [](db::Query& q) {
-            q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(1);
-            q.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).setAsInteger(100);
-            q.fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).setAsInteger(500);
-            q.fieldByName(QStringLiteral("PRIORIDADE")).setAsInteger(0);
-        };
+        if (padroesFixos)
+            lista->Q_Solicitacao_Compra.afterInsert = [](db::Query& q) {
+                q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(1);
+                q.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).setAsInteger(100);
+                q.fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).setAsInteger(500);
+                q.fieldByName(QStringLiteral("PRIORIDADE")).setAsInteger(0);
+            };
         lista->Detalhe->Relogio = [] { return kAgora; };
         ASSERT_TRUE(uitest::showActive(*lista));
         ASSERT_TRUE(lista->Q_Solicitacao_Compra.active());

@@ -37,7 +37,8 @@ struct Aceita {
 const Aceita kAceitas[] = {
     {"DUDEV_RH__FUNCIONARIO", std::regex(R"(UPPER\((\w+\.)?USERNAME\) = UPPER\(:\w+\))")},
     {"DUDEV_GER__EMPENHO",
-     std::regex(R"(FROM DUDEV_GER__EMPENHO P\s+WHERE P\.ATIVO = 1 AND P\.TIPO_EMPENHO_FINANCEIRO = 1\s+AND EXISTS)")},
+     std::regex(
+         R"(FROM DUDEV_GER__EMPENHO P\s+WHERE P\.ATIVO = 1 AND P\.TIPO_EMPENHO_FINANCEIRO = 1\s+AND EXISTS)")},
 };
 
 bool aceita(const std::string& sql, const std::string& tabela) {
@@ -48,9 +49,12 @@ bool aceita(const std::string& sql, const std::string& tabela) {
 
 // Tables that hold a handful of rows in any installation: the single-row ones, the companies and
 // their branches, the identification classes and the units of measure.
-const std::set<std::string> kPequenas = {
-    "DUAL", "DUDEV__CONFIG_DUDEV", "DUDEV_FIS__EMPRESA", "DUDEV_FIS__FILIAL", "DUDEV_MAT__IDENTIFICACAO",
-    "DUDEV_MAT__UNIDADE_MEDIDA"};
+const std::set<std::string> kPequenas = {"DUAL",
+                                         "DUDEV__CONFIG_DUDEV",
+                                         "DUDEV_FIS__EMPRESA",
+                                         "DUDEV_FIS__FILIAL",
+                                         "DUDEV_MAT__IDENTIFICACAO",
+                                         "DUDEV_MAT__UNIDADE_MEDIDA"};
 
 std::string maiusculas(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -82,13 +86,16 @@ class QueryPlanTest : public DetailWindowTest {
         DetailWindowTest::SetUp();
         userSession->state().company = 1;
         sqlite3_stmt* objetos = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(host->raw(), "SELECT type, name, sql FROM sqlite_schema WHERE type IN ('table', 'view')",
-                                     -1, &objetos, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_prepare_v2(host->raw(),
+                               "SELECT type, name, sql FROM sqlite_schema WHERE type IN ('table', 'view')",
+                               -1, &objetos, nullptr),
+            SQLITE_OK);
         std::map<std::string, std::string> visoes;
         while (sqlite3_step(objetos) == SQLITE_ROW) {
             const std::string tipo = reinterpret_cast<const char*>(sqlite3_column_text(objetos, 0));
-            const std::string nome = maiusculas(reinterpret_cast<const char*>(sqlite3_column_text(objetos, 1)));
+            const std::string nome =
+                maiusculas(reinterpret_cast<const char*>(sqlite3_column_text(objetos, 1)));
             (tipo == "view" ? views : tabelas).insert(nome);
             if (tipo == "view") visoes[nome] = reinterpret_cast<const char*>(sqlite3_column_text(objetos, 2));
         }
@@ -100,9 +107,10 @@ class QueryPlanTest : public DetailWindowTest {
     // Records what each name that may stand for a table in `sql` stands for.
     void apelidos(const std::string& sql, std::map<std::string, std::set<std::string>>& mapa) const {
         static const std::set<std::string> naoApelidos = {
-            "WHERE", "ON", "LEFT", "RIGHT", "INNER", "OUTER", "CROSS", "JOIN", "ORDER", "GROUP", "SET", "UNION",
-            "WHERE", "AND", "OR", "HAVING", "LIMIT", "VALUES", "SELECT", "NATURAL", "USING", "AS", "EXCEPT",
-            "INTERSECT", "WINDOW", "INDEXED", "NOT", "DEFAULT"};
+            "WHERE", "ON",     "LEFT",      "RIGHT",  "INNER",   "OUTER",   "CROSS",
+            "JOIN",  "ORDER",  "GROUP",     "SET",    "UNION",   "WHERE",   "AND",
+            "OR",    "HAVING", "LIMIT",     "VALUES", "SELECT",  "NATURAL", "USING",
+            "AS",    "EXCEPT", "INTERSECT", "WINDOW", "INDEXED", "NOT",     "DEFAULT"};
         const std::vector<std::string> p = palavras(sql);
         for (std::size_t i = 0; i < p.size(); ++i) {
             if (p[i] == ")" && i + 1 < p.size() && p[i + 1] != ")" && p[i + 1] != "." &&
@@ -116,7 +124,8 @@ class QueryPlanTest : public DetailWindowTest {
             mapa[p[i]].insert(p[i]);
             std::size_t j = i + 1;
             if (j < p.size() && p[j] == "AS") ++j;
-            if (j < p.size() && p[j] != "." && !naoApelidos.count(p[j]) && !(i + 1 < p.size() && p[i + 1] == "."))
+            if (j < p.size() && p[j] != "." && !naoApelidos.count(p[j]) &&
+                !(i + 1 < p.size() && p[i + 1] == "."))
                 mapa[p[j]].insert(p[i]);
         }
     }
@@ -131,7 +140,8 @@ class QueryPlanTest : public DetailWindowTest {
                 for (const auto& [nome, objetos] : nomes) mapa[nome].insert(objetos.begin(), objetos.end());
         std::vector<std::string> out;
         sqlite3_stmt* plano = nullptr;
-        if (sqlite3_prepare_v2(host->raw(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plano, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(host->raw(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plano, nullptr) !=
+            SQLITE_OK) {
             out.push_back(std::string("cannot be explained: ") + sqlite3_errmsg(host->raw()));
             sqlite3_finalize(plano);
             return out;
@@ -145,18 +155,21 @@ class QueryPlanTest : public DetailWindowTest {
             if (linha.rfind("SCAN ", 0) != 0 || linha == "SCAN CONSTANT ROW") continue;
             std::string nome = linha.substr(5);
             nome = maiusculas(nome.substr(0, nome.find(' ')));
-            if (nome.rfind("(", 0) == 0) continue;  // the rows of a subquery already read through its own plan
+            if (nome.rfind("(", 0) == 0)
+                continue;  // the rows of a subquery already read through its own plan
             const auto achado = mapa.find(nome);
             bool pequena = achado != mapa.end();
             if (pequena)
                 for (const std::string& t : achado->second)
                     // A view that is not flattened is read through its own plan's lines.
-                    if (!kPequenas.count(t) && !views.count(t) && t != kDerivada && !aceita(sql, t)) pequena = false;
+                    if (!kPequenas.count(t) && !views.count(t) && t != kDerivada && !aceita(sql, t))
+                        pequena = false;
             if (!pequena) {
                 std::string candidatas;
                 if (achado != mapa.end())
                     for (const std::string& t : achado->second) candidatas += " " + t;
-                out.push_back(linha + " (" + (candidatas.empty() ? std::string(" unknown") : candidatas) + " )");
+                out.push_back(linha + " (" + (candidatas.empty() ? std::string(" unknown") : candidatas) +
+                              " )");
             }
         }
         sqlite3_finalize(plano);
@@ -177,7 +190,8 @@ class QueryPlanTest : public DetailWindowTest {
         sai();
         digita(d().DBEdit3, QStringLiteral("5"));
         if (q().fieldByName(QStringLiteral("PREVISAO_ENTREGA")).isNull())
-            q().fieldByName(QStringLiteral("PREVISAO_ENTREGA")).setAsDateTime(QDateTime(QDate(2026, 1, 15), QTime()));
+            q().fieldByName(QStringLiteral("PREVISAO_ENTREGA"))
+                .setAsDateTime(QDateTime(QDate(2026, 1, 15), QTime()));
     }
 
     std::set<std::string> tabelas, views;
@@ -247,7 +261,8 @@ TEST_F(QueryPlanTest, EveryStatementOfTheRulesReadsThroughAnIndex) {
           R"(DUDEV_FIS__CONTA_CONTABIL_OBJETO_CUSTO)", R"(DELETE\b.*\bDUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS)",
           R"(INSERT\b.*\bDUDEV_MAT__SOLICITACAO_COMPRA\b)", R"(UPDATE\b.*\bDUDEV_MAT__SOLICITACAO_COMPRA\b)",
           R"(DELETE\b.*\bDUDEV_MAT__SOLICITACAO_COMPRA\b)"})
-        EXPECT_TRUE(std::regex_search(todos.str(), std::regex(esperado))) << "no statement heard matches " << esperado;
+        EXPECT_TRUE(std::regex_search(todos.str(), std::regex(esperado)))
+            << "no statement heard matches " << esperado;
 
     int falhas = 0;
     for (const std::string& sql : ouvidos) {
