@@ -12,7 +12,7 @@ done
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 # The requisition the workers save.
-WORKER_ARGS=(--material 1 --warehouse 1 --requester 1 --commitment 1)
+WORKER_ARGS=(--company 1 --material 1 --warehouse 1 --requester 1 --commitment 3101)
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/solicitacao-drill.XXXXXX")"
 [ -n "${KEEP_DRILL:-}" ] || trap 'rm -rf "$WORK"' EXIT

@@ -4,7 +4,8 @@
 // list's query with its save rules and applies it inside a transaction). Windows are offscreen and
 // every question is answered by a script.
 //
-//   save-worker --db FILE [--user NAME] [--count N] [--material M] [--warehouse W] [--quantity Q]
+//   save-worker --db FILE [--user NAME] [--company N] [--count N] [--material M] [--warehouse W] [--quantity
+//   Q]
 //               [--requester R] [--commitment C] [--cost-object O]
 //
 // Prints "saved YEAR NUMBER" for every requisition committed and "drawn NUMBER" for every number the
@@ -38,6 +39,7 @@ namespace {
 struct Options {
     std::string db;
     std::string user = "DUDEV";
+    int company = 1;  // the session's company, as the host leaves it
     int count = 10;
     // A requisition the demo database's rules accept for its owner.
     int material = 0;
@@ -72,6 +74,8 @@ Options parse(int argc, char** argv) {
             o.db = value;
         else if (opt == "--user")
             o.user = value;
+        else if (opt == "--company")
+            o.company = static_cast<int>(number());
         else if (opt == "--count")
             o.count = static_cast<int>(number());
         else if (opt == "--material")
@@ -118,6 +122,9 @@ class DrillInteraction : public ui::Interaction {
         return 0;
     }
     QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&, QString*) override {
+        return {};
+    }
     bool openDocument(const QString&) override { return false; }
     void setClipboardText(const QString&) override {}
     QString clipboardText() override { return {}; }
@@ -147,6 +154,7 @@ int main(int argc, char** argv) {
         if (const char* password = std::getenv("SOLICITACAO_DB_PASSWORD"); password && *password)
             options.password = std::string(password);
         session = server::Session::open(o.db, options);
+        session->state().company = o.company;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "save-worker: %s\n", e.what());
         return 1;

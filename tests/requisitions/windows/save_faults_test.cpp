@@ -16,7 +16,7 @@ class SaveFaultsTest : public DetailWindowTest {
   protected:
     void SetUp() override {
         DetailWindowTest::SetUp();
-        criaMaterialDrill([this](const std::string& sql) { exec(sql); });
+        criaMaterialDrill([this](const std::string& statement) { exec(statement); });
     }
     long long anexos() {
         return scalar("SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS").asInteger();
