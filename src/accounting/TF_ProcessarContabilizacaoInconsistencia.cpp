@@ -15,6 +15,7 @@
 #include "platform/report/Render.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/GridFooter.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Teardown.h"
@@ -32,7 +33,6 @@ const QStringList kInconsistencias = {
 };
 
 const QString kTitulo = QStringLiteral("Relação Inconsistências Contabilização");
-constexpr int kFooterHeight = 22;
 
 // A column of the printed list: its title and the field under it, at `left` with `width`.
 struct ColunaRelatorio {
@@ -114,29 +114,11 @@ void TF_ProcessarContabilizacaoInconsistencia::buildGrid() {
     layout->addWidget(cxGrid1, 1);
 
     // The footer line of the grid, its count standing under the first column wherever that is.
-    auto* footer = new QWidget(clientArea());
+    auto* footer = new ui::GridFooter(cxGrid1, 0, QStringLiteral("cxGrid1Total"), clientArea());
     footer->setObjectName(QStringLiteral("cxGrid1Footer"));
-    footer->setFixedHeight(kFooterHeight);
-    footer->setAutoFillBackground(true);
-    QPalette grey = footer->palette();
-    grey.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
-    footer->setPalette(grey);
-    cxGrid1Total = new QLabel(footer);
-    cxGrid1Total->setObjectName(QStringLiteral("cxGrid1Total"));
-    cxGrid1Total->setContentsMargins(4, 0, 4, 0);
-    cxGrid1Total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cxGrid1Total = footer->label();
     layout->addWidget(footer);
-
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { alignFooter(); });
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { alignFooter(); });
-    connect(cxGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignFooter(); });
     ui::connectGuarded(DS_Inconsistencia, &ui::DataSource::dataSetReset, this, [this] { updateTotal(); });
-    alignFooter();
-}
-
-void TF_ProcessarContabilizacaoInconsistencia::alignFooter() {
-    const int left = cxGrid1->frameWidth() + cxGrid1->columnViewportPosition(0);
-    cxGrid1Total->setGeometry(left, 0, cxGrid1->columnWidth(0), kFooterHeight);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::updateTotal() {

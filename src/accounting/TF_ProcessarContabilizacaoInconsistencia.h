@@ -55,7 +55,6 @@ class TF_ProcessarContabilizacaoInconsistencia : public framework::TF_Single_For
     void buildGrid();
     void buildReport();
     void updateTotal();
-    void alignFooter();
 
     std::unique_ptr<report::QueryData> relatorioDados_;
 };

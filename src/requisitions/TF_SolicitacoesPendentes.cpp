@@ -13,13 +13,13 @@
 #include "platform/db/Conversions.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/GridFooter.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Teardown.h"
 #include "requisitions/MaterialStatements.h"
 
 namespace {
 
-constexpr int kFooterHeight = 22;
 constexpr int kQuantidade = 4;  // the grid's column of the open quantity
 
 void escondeBotao(QToolBar* toolBar, QWidget* button) {
@@ -72,25 +72,13 @@ TF_SolicitacoesPendentes::TF_SolicitacoesPendentes(QWidget* parent) : TF_Consult
     layout->addWidget(cxGrid1, 1);
 
     // The footer line: the sum stands under the quantities wherever their column is.
-    auto* footer = new QWidget(clientArea());
+    auto* footer = new ui::GridFooter(cxGrid1, kQuantidade, QStringLiteral("cxGrid1Soma"), clientArea());
     footer->setObjectName(QStringLiteral("cxGrid1Footer"));
-    footer->setFixedHeight(kFooterHeight);
-    footer->setAutoFillBackground(true);
-    QPalette grey = footer->palette();
-    grey.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
-    footer->setPalette(grey);
-    cxGrid1Soma = new QLabel(footer);
-    cxGrid1Soma->setObjectName(QStringLiteral("cxGrid1Soma"));
-    cxGrid1Soma->setContentsMargins(4, 0, 4, 0);
-    cxGrid1Soma->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cxGrid1Soma = footer->label();
     layout->addWidget(footer);
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { alignFooter(); });
-    connect(cxGrid1->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { alignFooter(); });
-    connect(cxGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignFooter(); });
     ui::connectGuarded(DS_SolicitacoesPendentes, &ui::DataSource::dataSetReset, this,
                        [this] { updateSum(); });
     updateSum();
-    alignFooter();
     resize(520, 320);
 }
 
@@ -132,11 +120,6 @@ QString TF_SolicitacoesPendentes::textoSoma(double soma) {
 QString TF_SolicitacoesPendentes::textoQuantidade(const QVariant& quantidade) {
     if (db::detail::isNullValue(quantidade)) return {};
     return duasCasas(db::detail::toFloat(quantidade));
-}
-
-void TF_SolicitacoesPendentes::alignFooter() {
-    const int left = cxGrid1->frameWidth() + cxGrid1->columnViewportPosition(kQuantidade);
-    cxGrid1Soma->setGeometry(left, 0, cxGrid1->columnWidth(kQuantidade), kFooterHeight);
 }
 
 void TF_SolicitacoesPendentes::updateSum() {

@@ -39,6 +39,5 @@ class TF_SolicitacoesPendentes : public framework::TF_Consult_Form5 {
     static QString textoQuantidade(const QVariant& quantidade);
 
   private:
-    void alignFooter();
     void updateSum();
 };
