@@ -55,7 +55,9 @@ TF_SolicitacoesPendentes::TF_SolicitacoesPendentes(QWidget* parent) : TF_Consult
     cxGrid1->setRowSelect(true);
     std::vector<ui::GridColumn> columns = {
         {QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 70},
-        {QStringLiteral("DATA"), QStringLiteral("Data"), 130},
+        // Wide enough for the whole date and time the requisition was made.
+        {QStringLiteral("DATA"), QStringLiteral("Data"),
+         cxGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16},
         {QStringLiteral("ANO_SOLICITACAO"), QStringLiteral("Ano"), 60},
         {QStringLiteral("NUMERO_SOLICITACAO"), QStringLiteral("Número"), 90},
         {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), 110},
@@ -79,7 +81,7 @@ TF_SolicitacoesPendentes::TF_SolicitacoesPendentes(QWidget* parent) : TF_Consult
     ui::connectGuarded(DS_SolicitacoesPendentes, &ui::DataSource::dataSetReset, this,
                        [this] { updateSum(); });
     updateSum();
-    resize(520, 320);
+    resize(560, 320);
 }
 
 TF_SolicitacoesPendentes::~TF_SolicitacoesPendentes() {
