@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev libgtest-dev
           libbenchmark-dev sqlite3 fonts-dejavu-core clang-format xvfb xauth xdotool poppler-utils ccache
-          libxlsxwriter-dev unzip)
+          libxlsxwriter-dev unzip postgresql-15 libpq-dev qt6-charts-dev)
 
 install_packages() {
     local missing=()
