@@ -11,6 +11,7 @@
 
 #include "server/Catalog.h"
 #include "server/Errors.h"
+#include "server/PresenceLock.h"
 
 namespace server {
 
@@ -210,6 +211,7 @@ SequenceStore::SequenceStore(sqlite3* mainDb, const std::string& mainFile, int b
                      " CREATE TABLE IF NOT EXISTS SEQUENCE_COUNTER ("
                      " NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER NOT NULL) WITHOUT ROWID",
                      busyTimeoutMs);
+        presence_ = std::make_unique<PresenceLock>(path);
     } catch (...) {
         sqlite3_close_v2(seqDb_);
         seqDb_ = nullptr;
@@ -217,7 +219,11 @@ SequenceStore::SequenceStore(sqlite3* mainDb, const std::string& mainFile, int b
     }
 }
 
-SequenceStore::~SequenceStore() { sqlite3_close_v2(seqDb_); }
+SequenceStore::~SequenceStore() {
+    // Let go first, so that the file's last user folds the log into it as it closes.
+    presence_.reset();
+    sqlite3_close_v2(seqDb_);
+}
 
 std::int64_t SequenceStore::nextval(std::string_view rawName) {
     const std::string name = canonicalName(rawName);

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace server {
+
+class PresenceLock;
 
 // Oracle sequences. A number once handed out is never handed out again: not after the caller's
 // transaction rolls back, not to another process. SQLite lets only one connection write a file at
@@ -49,6 +52,7 @@ class SequenceStore {
   private:
     sqlite3* mainDb_;
     sqlite3* seqDb_ = nullptr;
+    std::unique_ptr<PresenceLock> presence_;
     std::map<std::string, std::int64_t> current_;
 };
 

@@ -14,6 +14,7 @@
 #include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/OracleFunctions.h"
+#include "server/PresenceLock.h"
 #include "server/SequenceStore.h"
 #include "server/ServerRoutines.h"
 #include "server/Users.h"
@@ -302,6 +303,7 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
     // WAL lets readers go on while one writer writes; FULL syncs the log at every commit, so a
     // transaction reported committed survives a power cut (NORMAL could lose the last ones).
     execSimple(session->db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    session->presence_ = std::make_unique<PresenceLock>(file);
     int rc = SQLITE_OK;
 
     {
@@ -345,6 +347,8 @@ Session::~Session() {
     handle_.session = nullptr;
     for (const Reader& r : readers_) sqlite3_close_v2(r.db);
     sequences_.reset();
+    // Let go before the writer closes, so that the file's last user folds the log into it.
+    presence_.reset();
     if (db_) sqlite3_close_v2(db_);
 }
 

@@ -17,6 +17,7 @@
 
 namespace server {
 
+class PresenceLock;
 class SequenceStore;
 
 // One accounting inconsistency recorded by a failed posting, kept in the session until written.
@@ -180,6 +181,7 @@ class Session {
     std::string user_;
     SessionState state_;
     std::unique_ptr<SequenceStore> sequences_;
+    std::unique_ptr<PresenceLock> presence_;  // see PresenceLock.h
     struct Reader {
         sqlite3* db = nullptr;
         bool inUse = false;

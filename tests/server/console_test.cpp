@@ -255,3 +255,58 @@ TEST_F(ConsoleTest, BackupIsAConsistentCopyWhileAnotherProcessWrites) {
     EXPECT_EQ(again.code, 2);
     EXPECT_NE(again.err.find("will not overwrite"), std::string::npos) << again.err;
 }
+
+namespace {
+
+// The console binary's standard output for one statement (another process than the test's).
+std::string consoleProcess(const std::string& file, const std::string& statement) {
+    const std::string command =
+        std::string(SOLICITACAO_DB_BINARY) + " sql '" + file + "' \"" + statement + "\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "popen failed";
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, pipe)) out += buf;
+    pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+// Any code of the process that opens the database file and closes it again (a file dialog looking
+// into the file to choose its icon, a file attached from the same folder) drops every lock the
+// process holds on it. Another process closing its connection must still not take itself for the
+// file's last user: it would fold the write-ahead log into the file and remove it while this
+// session goes on writing into the removed log, and everything committed afterwards would be lost.
+TEST(ConsoleBinary, AnotherProcessNeverRemovesTheLogOfAnOpenSession) {
+    TempDir dir;
+    const std::string file = dir.file("shared.db");
+    server::CreateOptions options;
+    options.empty = true;
+    server::createDatabase(file, options);
+    auto session = server::Session::open(file);
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (1, 'Antes')");
+    const auto proximo = [&] {
+        auto stmt = session->prepare("select dudev_mat.sq_solicitacao_compra.nextval from dual");
+        stmt->execute();
+        return stmt->next() ? stmt->column(0).asInteger() : -1;
+    };
+    const std::string proximoNoConsole = "select dudev_mat.sq_solicitacao_compra.nextval n from dual";
+    const std::int64_t a = proximo();
+
+    for (const std::string& path : {file, file + ".seq"}) {
+        std::ifstream stray(path, std::ios::binary);
+        ASSERT_TRUE(stray.good());
+        char byte = 0;
+        stray.read(&byte, 1);
+    }  // closed: the process's locks on both files are gone
+    EXPECT_EQ(consoleProcess(file, "select count(*) n from dudev_fis.empresa"), "N\r\n1\r\n");
+    EXPECT_EQ(consoleProcess(file, proximoNoConsole), "N\r\n" + std::to_string(a + 1) + "\r\n");
+
+    session->execute("insert into dudev_fis.empresa (codigo_empresa, razao_social) values (2, 'Depois')");
+    EXPECT_EQ(proximo(), a + 2);
+    EXPECT_EQ(consoleProcess(file, "select count(*) n from dudev_fis.empresa"), "N\r\n2\r\n")
+        << "the second company was committed into a log no other process sees";
+    EXPECT_EQ(consoleProcess(file, proximoNoConsole), "N\r\n" + std::to_string(a + 3) + "\r\n")
+        << "a number handed out twice";
+}
