@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 #include <string>
 
 #include "DrillMaterial.h"
@@ -23,6 +28,11 @@ const QString kDetalhe = QStringLiteral("^Detalhe Solicitação de Compra$");
 const QPoint kPrimeiraLinha(490, 164);
 const QPoint kBaixadas(558, 85);  // the "Baixadas" check box
 const QPoint kTipo(62, 121);      // the write-off type box
+// In the detail window: the "Anexos" page's tab, and that page's add and view buttons.
+const QPoint kPaginaAnexos(94, 129);
+const QPoint kAdicionaAnexo(754, 160);
+const QPoint kVisualizaAnexo(754, 220);
+const QPoint kDescricaoAnexo(152, 172);  // the first attachment's description
 
 class RoadTest : public ::testing::Test {
   protected:
@@ -37,7 +47,31 @@ class RoadTest : public ::testing::Test {
             criaMaterialDrill([&](const std::string& statement) { setup->execute(statement); }, 2);
         }
         ASSERT_TRUE(x.running());
-        host.setProcessEnvironment(x.environment());
+        // A file to attach, and the desktop's document opener: a script that keeps a copy of the file
+        // it is handed (renamed into place whole, so the copy is never seen half written).
+        anexo = dir.file("orcamento.txt");
+        conteudoAnexo = QByteArray("Orçamento nº 7\r\nlinha 2\0fim", 29);
+        QFile arquivo(QString::fromStdString(anexo));
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(conteudoAnexo);
+        arquivo.close();
+        const QString bin = QString::fromStdString(dir.file("bin"));
+        QDir().mkpath(bin);
+        aberto = QString::fromStdString(dir.file("aberto"));
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        // It is handed a file URL, percent-encoded.
+        opener.write(QStringLiteral("#!/bin/sh\nf=\"${1#file://}\"\nf=\"$(printf '%b' \"$(printf '%s' \"$f\" "
+                                    "| sed 's/%/\\\\x/g')\")\"\n"
+                                    "cp \"$f\" '%1.tmp' && mv '%1.tmp' '%1'\n")
+                         .arg(aberto)
+                         .toUtf8());
+        opener.close();
+        opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+        QProcessEnvironment env = x.environment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        host.setProcessEnvironment(env);
         host.setProcessChannelMode(QProcess::MergedChannels);
         host.start(QStringLiteral(SOLICITACAO_HOST_PATH),
                    {QStringLiteral("--db"), QString::fromStdString(file), QStringLiteral("--user"),
@@ -61,15 +95,35 @@ class RoadTest : public ::testing::Test {
         return QString::fromUtf8(console.readAllStandardOutput()).section(QStringLiteral("\r\n"), 1, 1);
     }
 
+    // Waits until `statement` reads `expected` (for work that ends with no sign on the screen).
+    bool esperaBanco(const QString& statement, const QString& expected) {
+        QDeadlineTimer limite(20000);
+        while (sql(statement) != expected)
+            if (limite.hasExpired()) return false;
+        return true;
+    }
+
+    // What the desktop's opener was handed, once it has it.
+    QByteArray esperaAberto() {
+        QFile copia(aberto);
+        QDeadlineTimer limite(20000);
+        while (!copia.exists() && !limite.hasExpired()) QThread::msleep(20);
+        if (!copia.open(QIODevice::ReadOnly)) return {};
+        return copia.readAll();
+    }
+
     TempDir dir;
     std::string file;
+    std::string anexo;
+    QByteArray conteudoAnexo;
+    QString aberto;
     e2e::XDisplay x;
     QProcess host;
 };
 
 }  // namespace
 
-TEST_F(RoadTest, ARequisitionIsEnteredSavedChangedWrittenOffAndReinstated) {
+TEST_F(RoadTest, ARequisitionIsEnteredChangedWrittenOffReinstatedGivenAFileAndDeleted) {
     const QString lista = x.waitWindow(kLista);
     ASSERT_FALSE(lista.isEmpty()) << host.readAll().toStdString();
     x.focus(lista);
@@ -164,4 +218,57 @@ TEST_F(RoadTest, ARequisitionIsEnteredSavedChangedWrittenOffAndReinstated) {
     responde(QStringLiteral("Informação"), QStringLiteral("Return"));
     x.screenshot(QStringLiteral("07-write-off-cancelled"));
     EXPECT_EQ(doRequisicao("data_baixa"), "-");
+
+    // Attach: Alt+Enter on the requisition, the "Anexos" page, the add button, the file named in the
+    // file dialog, a description; the attachment opened again (the desktop's opener is the test's own,
+    // which keeps a copy of what it was handed); Ctrl+S.
+    x.focus(lista);
+    x.keys({QStringLiteral("F9")});
+    x.click(lista, kPrimeiraLinha.x(), kPrimeiraLinha.y());
+    x.keys({QStringLiteral("ctrl+End"), QStringLiteral("alt+Return")});
+    const QString detalhe = x.waitWindow(kDetalhe);
+    ASSERT_FALSE(detalhe.isEmpty());
+    x.click(detalhe, kPaginaAnexos.x(), kPaginaAnexos.y());
+    x.click(detalhe, kAdicionaAnexo.x(), kAdicionaAnexo.y());
+    const QString dialogo = x.waitWindow(QStringLiteral("^Anexar arquivo$"));
+    ASSERT_FALSE(dialogo.isEmpty());
+    x.focus(dialogo);
+    x.type(QString::fromStdString(anexo));
+    x.screenshot(QStringLiteral("08-file-chosen"));
+    x.keys({QStringLiteral("Return")});
+    ASSERT_TRUE(x.waitGone(QStringLiteral("^Anexar arquivo$")));
+    x.focus(detalhe);
+    x.click(detalhe, kDescricaoAnexo.x(), kDescricaoAnexo.y());
+    x.type(QStringLiteral("orcamento do fornecedor"));
+    x.keys({QStringLiteral("Return")});
+    x.screenshot(QStringLiteral("09-attached"));
+    x.click(detalhe, kVisualizaAnexo.x(), kVisualizaAnexo.y());
+    EXPECT_EQ(esperaAberto(), conteudoAnexo);
+    x.focus(detalhe);
+    x.keys({QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(x.waitGone(kDetalhe));
+    const QString doAnexo =
+        QStringLiteral(" from dudev_mat.solicitacao_compra_anexos where numero_solicitacao = ") + numero;
+    EXPECT_EQ(
+        sql(QStringLiteral("select nome_arquivo || '|' || observacao || '|' || length(anexo)") + doAnexo),
+        QStringLiteral("orcamento.txt|orcamento do fornecedor|%1").arg(conteudoAnexo.size()));
+
+    // Delete: the list run again (still in number order, the requisition last), Ctrl+End, Ctrl+Del,
+    // Yes. The list deletes once the box has closed, and nothing on the screen tells when it is
+    // done: the database is watched until the requisition is gone.
+    x.focus(lista);
+    x.keys({QStringLiteral("F9")});
+    x.click(lista, kPrimeiraLinha.x(), kPrimeiraLinha.y());
+    x.keys({QStringLiteral("ctrl+End")});
+    x.screenshot(QStringLiteral("10-delete-chosen"));
+    x.keys({QStringLiteral("ctrl+Delete")});
+    responde(QStringLiteral("Confirmação"), QStringLiteral("alt+s"));
+    const QString daRequisicao =
+        QStringLiteral("select count(*) from dudev_mat.solicitacao_compra where numero_solicitacao = ") +
+        numero;
+    EXPECT_TRUE(esperaBanco(daRequisicao, QStringLiteral("0")));
+    x.screenshot(QStringLiteral("11-deleted"));
+    EXPECT_EQ(sql(QStringLiteral("select count(*) from dudev_mat.solicitacao_compra")).toInt(),
+              antes.toInt());
+    EXPECT_EQ(sql(QStringLiteral("select count(*)") + doAnexo), QStringLiteral("0")) << "deleted with it";
 }

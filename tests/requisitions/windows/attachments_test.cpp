@@ -834,3 +834,43 @@ TEST(AttachmentFiles, TheSizeLimitComesFromTheSettingsFileOrTheEnvironment) {
 }
 
 }  // namespace
+
+TEST_F(AttachmentsTest, ARequisitionGivenAFileWhileChangedIsDeletedWithItsFiles) {
+    abreLista();
+    int numero = 0;
+    script.modal([&](QWidget& w) {
+        EXPECT_TRUE(uitest::showActive(w));
+        numero = d().DBEdit7->text().toInt();
+        preencheNova();
+        d().B_Grava->click();
+        return 0;
+    });
+    lista->B_Novo->click();
+    ASSERT_GT(numero, 0);
+    // Still awaiting approval, so that it can be changed; the list read again.
+    exec(
+        "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET APROVADO = 'P', DATA_APROVACAO = NULL, AUTORIZANTE = NULL"
+        " WHERE NUMERO_SOLICITACAO = " +
+        std::to_string(numero));
+    lista.reset();
+    abreLista();
+    ASSERT_TRUE(seleciona(numero));
+    script.modal([&](QWidget& w) {
+        EXPECT_TRUE(uitest::showActive(w));
+        d().PageControl1->setCurrentWidget(d().Anexos);
+        EXPECT_TRUE(d().B_AdicionaAnexo->isEnabled());
+        d().B_AdicionaAnexo->click();
+        d().B_Grava->click();
+        EXPECT_FALSE(w.isVisible()) << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+        return 0;
+    });
+    script.fileName(origem(QStringLiteral("orcamento.txt"), QByteArray("orcamento")));
+    lista->B_Altera->click();
+    ASSERT_EQ(anexosDe(numero), 1);
+
+    script.answer(ui::Answer::Yes);
+    lista->B_Exclui->click();
+    EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(gravado(numero, "NUMERO_SOLICITACAO"), "-");
+    EXPECT_EQ(anexosDe(numero), 0);
+}
