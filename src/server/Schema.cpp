@@ -284,6 +284,14 @@ std::vector<std::string> tableStatements() {
                "ENVIAR_FORNECEDOR NUMERIC DEFAULT 0", "USUARIO TEXT", dateCol("DATA"),
                "FOREIGN KEY (ANO_SOLICITACAO, NUMERO_SOLICITACAO) REFERENCES DUDEV_MAT__SOLICITACAO_COMPRA "
                "(ANO_SOLICITACAO, NUMERO_SOLICITACAO) ON UPDATE CASCADE"}));
+    // Who wrote a requisition off or cancelled its write-off ('B' / 'C'), when (the server's clock)
+    // and why: one row per requisition and action, written with the write-off itself. No key to the
+    // requisition: its history outlives it.
+    s.push_back(table("DUDEV_MAT__AUDITORIA_BAIXA",
+                      {"ID_AUDITORIA_BAIXA INTEGER PRIMARY KEY AUTOINCREMENT", dateCol("DATA") + " NOT NULL",
+                       "USUARIO TEXT NOT NULL", "ACAO TEXT NOT NULL CHECK (ACAO IN ('B', 'C'))",
+                       textMax("MOTIVO", 500), "ID_SOLICITACAO_COMPRA NUMERIC NOT NULL",
+                       "ANO_SOLICITACAO NUMERIC NOT NULL", "NUMERO_SOLICITACAO NUMERIC NOT NULL"}));
     return s;
 }
 
@@ -371,6 +379,10 @@ constexpr IndexDef kIndexes[] = {
     {"IX_SOLICITACAO_COMPRA_ANEXOS_SOLICITACAO", "DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS",
      "CREATE INDEX IX_SOLICITACAO_COMPRA_ANEXOS_SOLICITACAO ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
      "(ANO_SOLICITACAO, NUMERO_SOLICITACAO)"},
+    // A requisition's write-off history, newest first.
+    {"IX_AUDITORIA_BAIXA_SOLICITACAO", "DUDEV_MAT__AUDITORIA_BAIXA",
+     "CREATE INDEX IX_AUDITORIA_BAIXA_SOLICITACAO ON DUDEV_MAT__AUDITORIA_BAIXA (ID_SOLICITACAO_COMPRA, "
+     "DATA)"},
     // Stock movements: the stock and consumption routines sum one material's movements up to a
     // date, per warehouse or over a company's warehouses; the indexes cover those sums entirely.
     {"IX_MOVIMENTO_ESTOQUE_MATERIAL_ALMOX", "DUDEV_MAT__MOVIMENTO_ESTOQUE",

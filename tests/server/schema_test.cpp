@@ -242,6 +242,9 @@ const std::vector<ObjectColumns>& namedColumns() {
         {"DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS",
          {"ID_SOLICITACAO_COMPRA_ANEXOS", "ANO_SOLICITACAO", "NUMERO_SOLICITACAO", "NOME_ARQUIVO",
           "OBSERVACAO", "ANEXO", "ENVIAR_FORNECEDOR", "USUARIO", "DATA"}},
+        {"DUDEV_MAT.AUDITORIA_BAIXA",
+         {"ID_AUDITORIA_BAIXA", "DATA", "USUARIO", "ACAO", "MOTIVO", "ID_SOLICITACAO_COMPRA",
+          "ANO_SOLICITACAO", "NUMERO_SOLICITACAO"}},
         {"DUDEV_MAT.MATERIAL",
          {"CODIGO_MATERIAL", "NOME", "CODIGO_FAMILIA", "CODIGO_GRUPO", "CODIGO_UNIDADE_MEDIDA",
           "CODIGO_IDENTIFICACAO", "CODIGO_ALMOXARIFADO", "APLICACAO_DIRETA", "TIPO_MATERIAL", "DATA_VISTO",
@@ -313,6 +316,7 @@ const std::set<std::pair<std::string, std::string>>& dateColumns() {
         {"DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO", "DATA_BAIXA"},
         {"DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO", "DATA_REDIRECIONAMENTO"},
         {"DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS", "DATA"},
+        {"DUDEV_MAT.AUDITORIA_BAIXA", "DATA"},
         {"DUDEV_MAT.MATERIAL", "DATA_VISTO"},
         {"DUDEV_MAT.HISTORICO_BLOQUEIO_MATERIAL", "DATA"},
         {"DUDEV_MAT.ORDEM_COMPRA", "DATA"},
@@ -348,8 +352,11 @@ TEST_F(SchemaTest, EveryNamedObjectHasEveryNamedColumnWithDatesDeclaredAsDates) 
 
 TEST_F(SchemaTest, EveryDateColumnRefusesAnyOtherFormOfDate) {
     db->exec("BEGIN");
-    // The one table the demo leaves empty gets a row, so that every table has one to change.
+    // The tables the demo leaves empty get a row, so that every table has one to change.
     db->exec("INSERT INTO DUDEV_FIS__INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DATA) VALUES (1, NULL)");
+    db->exec(
+        "INSERT INTO DUDEV_MAT__AUDITORIA_BAIXA (DATA, USUARIO, ACAO, ID_SOLICITACAO_COMPRA, "
+        "ANO_SOLICITACAO, NUMERO_SOLICITACAO) VALUES ('2026-03-01 10:00:00', 'DUDEV', 'B', 1, 2026, 1)");
     int checked = 0;
     for (const auto& t :
          db->rows("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'")) {
@@ -387,6 +394,9 @@ TEST_F(SchemaTest, TextLimitsCountCharactersNotBytes) {
          3},
         {"INSERT INTO DUDEV_MAT__UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES (?, 'NOVA')", 3},
         {"INSERT INTO DUDEV_MAT__UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES ('ZZ', ?)", 15},
+        {"INSERT INTO DUDEV_MAT__AUDITORIA_BAIXA (DATA, USUARIO, ACAO, MOTIVO, ID_SOLICITACAO_COMPRA, "
+         "ANO_SOLICITACAO, NUMERO_SOLICITACAO) VALUES ('2026-03-01 10:00:00', 'DUDEV', 'C', ?, 1, 2026, 1)",
+         500},
     };
     auto text = [](int chars) {
         std::string s;
