@@ -478,6 +478,40 @@ namespace schema_detail {
 std::span<const IndexDef> secondaryIndexes() { return kIndexes; }
 }  // namespace schema_detail
 
+namespace {
+// Tables the schema gained after databases were already in use.
+constexpr std::string_view kLaterTables[] = {"DUDEV_MAT__AUDITORIA_BAIXA"};
+}  // namespace
+
+void addLaterTables(sqlite3* db) {
+    std::vector<std::string_view> missing;
+    {
+        Stmt exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+        for (std::string_view name : kLaterTables) {
+            exists.bind(1, name);
+            const bool found = exists.step();
+            exists.reset();
+            if (!found) missing.push_back(name);
+        }
+    }
+    if (missing.empty()) return;
+    // Another session may be adding them at the same moment: IF NOT EXISTS makes the loser's a no-op.
+    constexpr std::string_view kCreateTable = "CREATE TABLE";
+    constexpr std::string_view kCreateIndex = "CREATE INDEX";
+    Savepoint sp(db, "add_later_tables");
+    for (std::string_view name : missing) {
+        const std::string start = std::string(kCreateTable) + " " + std::string(name) + " (";
+        for (const std::string& sql : tableStatements())
+            if (sql.rfind(start, 0) == 0)
+                exec(db, std::string(kCreateTable) + " IF NOT EXISTS" + sql.substr(kCreateTable.size()));
+        for (const auto& index : kIndexes)
+            if (index.table == name)
+                exec(db, std::string(kCreateIndex) + " IF NOT EXISTS" +
+                             std::string(index.sql.substr(kCreateIndex.size())));
+    }
+    sp.release();
+}
+
 void createSchema(sqlite3* db) {
     Savepoint sp(db, "create_schema");
     for (const auto& sql : tableStatements()) exec(db, sql);

@@ -14,6 +14,7 @@
 #include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/OracleFunctions.h"
+#include "server/Schema.h"
 #include "server/SequenceStore.h"
 #include "server/ServerRoutines.h"
 #include "server/Users.h"
@@ -322,6 +323,7 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
         }
     }
 
+    addLaterTables(session->db_);
     session->sequences_ = std::make_unique<SequenceStore>(session->db_, file, options.busyTimeoutMs);
     registerOracleFunctions(session->db_, *session);
     registerServerRoutines(session->db_, *session);

@@ -19,6 +19,7 @@
 #include "server/Catalog.h"
 #include "server/DemoData.h"
 #include "server/Errors.h"
+#include "server/Session.h"
 #include "server/Users.h"
 
 namespace {
@@ -882,6 +883,43 @@ TEST_F(CreateDatabaseTest, EmptyDatabaseHoldsOnlyConfigurationDualEngineRowsAndT
         (std::vector<std::vector<std::string>>{{"0", "0", "0", "0", "1", "0", "0"}}));
     EXPECT_EQ(db.one("PRAGMA journal_mode"), "wal");
     EXPECT_FALSE(std::filesystem::exists(file + ".seq"));
+}
+
+TEST_F(CreateDatabaseTest, AFileMadeBeforeTheAuditTableGetsItWhenASessionOpensIt) {
+    const std::string file = dir.file("older.db");
+    server::CreateOptions options;
+    options.empty = true;
+    server::createDatabase(file, options);
+    const std::string columns =
+        "SELECT name, type, \"notnull\", pk FROM pragma_table_xinfo('DUDEV_MAT__AUDITORIA_BAIXA')";
+    const std::string indexes = "SELECT name FROM pragma_index_list('DUDEV_MAT__AUDITORIA_BAIXA')";
+    std::vector<std::vector<std::string>> madeColumns, madeIndexes;
+    {
+        Db db(file);
+        madeColumns = db.rows(columns);
+        madeIndexes = db.rows(indexes);
+        ASSERT_FALSE(madeIndexes.empty());
+        db.exec("DROP TABLE DUDEV_MAT__AUDITORIA_BAIXA");
+        ASSERT_TRUE(db.rows(columns).empty());
+    }
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto session = server::Session::open(file);
+        session
+            ->prepare(
+                "INSERT INTO DUDEV_MAT.AUDITORIA_BAIXA (DATA, USUARIO, ACAO, ID_SOLICITACAO_COMPRA, "
+                "ANO_SOLICITACAO, NUMERO_SOLICITACAO) VALUES (SYSDATE, USER, 'B', 1, 2026, 1)")
+            ->execute();
+        session.reset();
+        Db db(file);
+        EXPECT_EQ(db.rows(columns), madeColumns);
+        EXPECT_EQ(db.rows(indexes), madeIndexes);
+        EXPECT_EQ(db.count("SELECT COUNT(*) FROM DUDEV_MAT__AUDITORIA_BAIXA"), opening)
+            << "kept, not made again";
+        EXPECT_NE(
+            db.tryRun("UPDATE DUDEV_MAT__AUDITORIA_BAIXA SET ACAO = 'X'").find("CHECK constraint failed"),
+            std::string::npos);
+    }
 }
 
 TEST_F(CreateDatabaseTest, SequenceCatalogueNamesEverySequenceAndTheKeyItMustStayAbove) {
