@@ -16,9 +16,12 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <optional>
 
 #include "frame/RotinasBanco.h"
 #include "framework/TF_Global_Form.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Conversions.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbControls.h"
@@ -28,9 +31,11 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
+#include "requisitions/AuditoriaBaixa.h"
 #include "requisitions/LongQueryWatch.h"
 #include "requisitions/RequisitionStatements.h"
 #include "requisitions/TF_Detalhe_Solicitacao_Compra2_Novo.h"
+#include "requisitions/TF_Historico_Baixas.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo_Legenda.h"
 
 TF_Solicitacao_Compra2_Novo* F_Solicitacao_Compra2_Novo = nullptr;
@@ -356,6 +361,13 @@ void TF_Solicitacao_Compra2_Novo::buildMenus() {
             if (b_executa->isEnabled()) b_executaClick();
         });
     ExecutarConsulta1->setObjectName(QStringLiteral("ExecutarConsulta1"));
+    HistoricoBaixas1 = ui::addMenuItem(PopupMenu1, requisitions::textosAuditoriaBaixa().menuHistorico,
+                                       QKeySequence(), [this] { HistoricoBaixas1Click(); });
+    HistoricoBaixas1->setObjectName(QStringLiteral("HistoricoBaixas1"));
+    // Offered only over a requisition: with the list empty there is no history to show.
+    ui::connectGuarded(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        HistoricoBaixas1->setEnabled(Q_Solicitacao_Compra.active() && !Q_Solicitacao_Compra.isEmpty());
+    });
 
     // The menu outside the grid shows the keys the window's own items already answer.
     PopupMenu2 = ui::createPopupMenu(Panel1);
@@ -403,6 +415,7 @@ void TF_Solicitacao_Compra2_Novo::FormShow() {
         w->setVisible(baixa);
     setToolVisible(ToolBar1, b_baixar, baixa);
     setToolVisible(ToolBar1, b_LimparSolicitacoes, baixa);
+    HistoricoBaixas1->setVisible(baixa);
     Divisor_LimparSolicitacoes->setVisible(baixa);
     if (baixa) {
         // setSql keeps the values already given to the parameters of the same name.
@@ -606,19 +619,40 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
                              : QStringLiteral("Baixa(s) cancelada(s)!"));
         return;
     }
+    // Cancelled here, nothing is done and the list stays in the box.
+    const std::optional<QString> motivo = requisitions::PedeMotivoBaixa(this, baixar);
+    if (!motivo) return;
     {
-        db::Query q;
         const int count = static_cast<int>(lista.numeros.size());
+        db::Query auditoria;
+        auditoria.setSql(requisitions::AuditoriaBaixaStatement(count));
+        auditoria.paramByName(QStringLiteral("ACAO"))
+            .setAsString(
+                QString(QLatin1Char(baixar ? requisitions::kAcaoBaixa : requisitions::kAcaoCancelamento)));
+        db::Param& textoMotivo = auditoria.paramByName(QStringLiteral("MOTIVO"));
+        textoMotivo.setDataType(db::FieldType::String);
+        textoMotivo.setAsString(*motivo);
+        db::Query q;
         q.setSql(requisitions::BaixaStatement(baixar, count));
-        for (int i = 0; i < count; ++i)
-            q.paramByName(QStringLiteral("N%1").arg(i))
-                .setAsInteger(lista.numeros[static_cast<std::size_t>(i)]);
-        // Before writing, the connection reads what the open list has not read yet: on a long list
-        // that takes a while. Cancelled there or in the statement itself, nothing was changed.
+        for (int i = 0; i < count; ++i) {
+            const QString nome = QStringLiteral("N%1").arg(i);
+            const qint64 numero = lista.numeros[static_cast<std::size_t>(i)];
+            q.paramByName(nome).setAsInteger(numero);
+            auditoria.paramByName(nome).setAsInteger(numero);
+        }
+        // The audit rows and the write-off are committed together or not at all. Before writing,
+        // the connection reads what the open list has not read yet: on a long list that takes a
+        // while. Cancelled there or in a statement, nothing was changed.
         requisitions::LongQueryWatch watch(this, QStringLiteral("Gravando..."));
+        db::Connection& conexao = q.connection();
+        const bool propria = !conexao.inTransaction();
         try {
+            if (propria) conexao.startTransaction();
+            auditoria.execSql();
             q.execSql();
+            if (propria) conexao.commit();
         } catch (...) {
+            if (propria && conexao.inTransaction()) conexao.rollback();
             if (!watch.cancelled()) throw;
             return;
         }
@@ -626,6 +660,19 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
     Edit_Solicitacao->clear();
     informa(this, baixar ? QStringLiteral("Registro(s) baixado(s)!!")
                          : QStringLiteral("Registro(s) cancelado(s)!!"));
+}
+
+void TF_Solicitacao_Compra2_Novo::HistoricoBaixas1Click() {
+    if (!Q_Solicitacao_Compra.active() || Q_Solicitacao_Compra.isEmpty()) {
+        informa(this, requisitions::textosAuditoriaBaixa().semSolicitacao);
+        return;
+    }
+    // Released when it closes and when reading its list fails alike.
+    const auto janela = std::make_unique<TF_Historico_Baixas>(this);
+    janela->abre(Q_Solicitacao_Compra.fieldByName(QStringLiteral("ID_SOLICITACAO_COMPRA")).value(),
+                 Q_Solicitacao_Compra.fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asString(),
+                 Q_Solicitacao_Compra.fieldByName(QStringLiteral("ANO_SOLICITACAO")).asString());
+    ui::interaction().showModal(*janela);
 }
 
 void TF_Solicitacao_Compra2_Novo::B_NovoClick() {

@@ -115,6 +115,8 @@ class TF_Solicitacao_Compra2_Novo : public framework::TF_EntryGrid2 {
     QMenu* PopupMenu2 = nullptr;
     QAction* ExecutarConsulta2 = nullptr;
     QAction* Sair2 = nullptr;
+    // "Histórico de baixas…": the write-offs of the current requisition (while write-off is in use).
+    QAction* HistoricoBaixas1 = nullptr;
 
     // The one detail window, created with this window and owned by it.
     TF_Detalhe_Solicitacao_Compra2_Novo* Detalhe = nullptr;
@@ -138,6 +140,7 @@ class TF_Solicitacao_Compra2_Novo : public framework::TF_EntryGrid2 {
     void b_legendaClick();
     void b_baixarClick();
     void b_LimparSolicitacoesClick();
+    void HistoricoBaixas1Click();
     // Ctrl+A in the grid: the current requisition joins the write-off list.
     void DBGrid1CtrlA();
     void DBGrid1TitleClick(int column);
@@ -169,7 +172,8 @@ class TF_Solicitacao_Compra2_Novo : public framework::TF_EntryGrid2 {
     // The company chosen in the box: 0 for "<Todos>" or none.
     double empresaEscolhida() const;
     void parametrosSituacao();
-    // Runs the write-off or its cancellation for the numbers of the box, after the question.
+    // Runs the write-off or its cancellation for the numbers of the box, after the question and
+    // the reason, together with its audit rows.
     void baixa(bool baixar);
 
     bool destroyed_ = false;

@@ -284,6 +284,14 @@ std::vector<std::string> tableStatements() {
                "ENVIAR_FORNECEDOR NUMERIC DEFAULT 0", "USUARIO TEXT", dateCol("DATA"),
                "FOREIGN KEY (ANO_SOLICITACAO, NUMERO_SOLICITACAO) REFERENCES DUDEV_MAT__SOLICITACAO_COMPRA "
                "(ANO_SOLICITACAO, NUMERO_SOLICITACAO) ON UPDATE CASCADE"}));
+    // Who wrote a requisition off or cancelled its write-off ('B' / 'C'), when (the server's clock)
+    // and why: one row per requisition and action, written with the write-off itself. No key to the
+    // requisition: its history outlives it.
+    s.push_back(table("DUDEV_MAT__AUDITORIA_BAIXA",
+                      {"ID_AUDITORIA_BAIXA INTEGER PRIMARY KEY AUTOINCREMENT", dateCol("DATA") + " NOT NULL",
+                       "USUARIO TEXT NOT NULL", "ACAO TEXT NOT NULL CHECK (ACAO IN ('B', 'C'))",
+                       textMax("MOTIVO", 500), "ID_SOLICITACAO_COMPRA NUMERIC NOT NULL",
+                       "ANO_SOLICITACAO NUMERIC NOT NULL", "NUMERO_SOLICITACAO NUMERIC NOT NULL"}));
     return s;
 }
 
@@ -371,6 +379,10 @@ constexpr IndexDef kIndexes[] = {
     {"IX_SOLICITACAO_COMPRA_ANEXOS_SOLICITACAO", "DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS",
      "CREATE INDEX IX_SOLICITACAO_COMPRA_ANEXOS_SOLICITACAO ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
      "(ANO_SOLICITACAO, NUMERO_SOLICITACAO)"},
+    // A requisition's write-off history, newest first.
+    {"IX_AUDITORIA_BAIXA_SOLICITACAO", "DUDEV_MAT__AUDITORIA_BAIXA",
+     "CREATE INDEX IX_AUDITORIA_BAIXA_SOLICITACAO ON DUDEV_MAT__AUDITORIA_BAIXA (ID_SOLICITACAO_COMPRA, "
+     "DATA)"},
     // Stock movements: the stock and consumption routines sum one material's movements up to a
     // date, per warehouse or over a company's warehouses; the indexes cover those sums entirely.
     {"IX_MOVIMENTO_ESTOQUE_MATERIAL_ALMOX", "DUDEV_MAT__MOVIMENTO_ESTOQUE",
@@ -465,6 +477,40 @@ void insertEngineRows(sqlite3* db) {
 namespace schema_detail {
 std::span<const IndexDef> secondaryIndexes() { return kIndexes; }
 }  // namespace schema_detail
+
+namespace {
+// Tables the schema gained after databases were already in use.
+constexpr std::string_view kLaterTables[] = {"DUDEV_MAT__AUDITORIA_BAIXA"};
+}  // namespace
+
+void addLaterTables(sqlite3* db) {
+    std::vector<std::string_view> missing;
+    {
+        Stmt exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+        for (std::string_view name : kLaterTables) {
+            exists.bind(1, name);
+            const bool found = exists.step();
+            exists.reset();
+            if (!found) missing.push_back(name);
+        }
+    }
+    if (missing.empty()) return;
+    // Another session may be adding them at the same moment: IF NOT EXISTS makes the loser's a no-op.
+    constexpr std::string_view kCreateTable = "CREATE TABLE";
+    constexpr std::string_view kCreateIndex = "CREATE INDEX";
+    Savepoint sp(db, "add_later_tables");
+    for (std::string_view name : missing) {
+        const std::string start = std::string(kCreateTable) + " " + std::string(name) + " (";
+        for (const std::string& sql : tableStatements())
+            if (sql.rfind(start, 0) == 0)
+                exec(db, std::string(kCreateTable) + " IF NOT EXISTS" + sql.substr(kCreateTable.size()));
+        for (const auto& index : kIndexes)
+            if (index.table == name)
+                exec(db, std::string(kCreateIndex) + " IF NOT EXISTS" +
+                             std::string(index.sql.substr(kCreateIndex.size())));
+    }
+    sp.release();
+}
 
 void createSchema(sqlite3* db) {
     Savepoint sp(db, "create_schema");

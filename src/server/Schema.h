@@ -28,6 +28,11 @@ bool isSchemaTable(std::string_view sqliteTable);
 // configuration row and the DUAL row. Oracle names SCHEMA.NAME are stored as SCHEMA__NAME.
 void createSchema(sqlite3* db);
 
+// Gives a database made before them the tables (with their indexes) the schema gained later, so
+// that an older file keeps working with this module: the write-off audit. Reads only, taking no
+// write lock, when they are all there. Sessions call it when they open a file.
+void addLaterTables(sqlite3* db);
+
 struct DemoOptions {
     std::int64_t requisitions = 2000;
     std::int64_t movements = -1;  // stock movements; -1: ten per requisition

@@ -15,6 +15,7 @@
 #include "server/Errors.h"
 #include "server/OracleFunctions.h"
 #include "server/PresenceLock.h"
+#include "server/Schema.h"
 #include "server/SequenceStore.h"
 #include "server/ServerRoutines.h"
 #include "server/Users.h"
@@ -324,6 +325,7 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
         }
     }
 
+    addLaterTables(session->db_);
     session->sequences_ = std::make_unique<SequenceStore>(session->db_, file, options.busyTimeoutMs);
     registerOracleFunctions(session->db_, *session);
     registerServerRoutines(session->db_, *session);

@@ -19,6 +19,7 @@
 #include "server/Catalog.h"
 #include "server/DemoData.h"
 #include "server/Errors.h"
+#include "server/Session.h"
 #include "server/Users.h"
 
 namespace {
@@ -242,6 +243,9 @@ const std::vector<ObjectColumns>& namedColumns() {
         {"DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS",
          {"ID_SOLICITACAO_COMPRA_ANEXOS", "ANO_SOLICITACAO", "NUMERO_SOLICITACAO", "NOME_ARQUIVO",
           "OBSERVACAO", "ANEXO", "ENVIAR_FORNECEDOR", "USUARIO", "DATA"}},
+        {"DUDEV_MAT.AUDITORIA_BAIXA",
+         {"ID_AUDITORIA_BAIXA", "DATA", "USUARIO", "ACAO", "MOTIVO", "ID_SOLICITACAO_COMPRA",
+          "ANO_SOLICITACAO", "NUMERO_SOLICITACAO"}},
         {"DUDEV_MAT.MATERIAL",
          {"CODIGO_MATERIAL", "NOME", "CODIGO_FAMILIA", "CODIGO_GRUPO", "CODIGO_UNIDADE_MEDIDA",
           "CODIGO_IDENTIFICACAO", "CODIGO_ALMOXARIFADO", "APLICACAO_DIRETA", "TIPO_MATERIAL", "DATA_VISTO",
@@ -313,6 +317,7 @@ const std::set<std::pair<std::string, std::string>>& dateColumns() {
         {"DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO", "DATA_BAIXA"},
         {"DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO", "DATA_REDIRECIONAMENTO"},
         {"DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS", "DATA"},
+        {"DUDEV_MAT.AUDITORIA_BAIXA", "DATA"},
         {"DUDEV_MAT.MATERIAL", "DATA_VISTO"},
         {"DUDEV_MAT.HISTORICO_BLOQUEIO_MATERIAL", "DATA"},
         {"DUDEV_MAT.ORDEM_COMPRA", "DATA"},
@@ -348,8 +353,11 @@ TEST_F(SchemaTest, EveryNamedObjectHasEveryNamedColumnWithDatesDeclaredAsDates) 
 
 TEST_F(SchemaTest, EveryDateColumnRefusesAnyOtherFormOfDate) {
     db->exec("BEGIN");
-    // The one table the demo leaves empty gets a row, so that every table has one to change.
+    // The tables the demo leaves empty get a row, so that every table has one to change.
     db->exec("INSERT INTO DUDEV_FIS__INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DATA) VALUES (1, NULL)");
+    db->exec(
+        "INSERT INTO DUDEV_MAT__AUDITORIA_BAIXA (DATA, USUARIO, ACAO, ID_SOLICITACAO_COMPRA, "
+        "ANO_SOLICITACAO, NUMERO_SOLICITACAO) VALUES ('2026-03-01 10:00:00', 'DUDEV', 'B', 1, 2026, 1)");
     int checked = 0;
     for (const auto& t :
          db->rows("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'")) {
@@ -387,6 +395,9 @@ TEST_F(SchemaTest, TextLimitsCountCharactersNotBytes) {
          3},
         {"INSERT INTO DUDEV_MAT__UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES (?, 'NOVA')", 3},
         {"INSERT INTO DUDEV_MAT__UNIDADE_MEDIDA (CODIGO_UNIDADE_MEDIDA, DESCRICAO) VALUES ('ZZ', ?)", 15},
+        {"INSERT INTO DUDEV_MAT__AUDITORIA_BAIXA (DATA, USUARIO, ACAO, MOTIVO, ID_SOLICITACAO_COMPRA, "
+         "ANO_SOLICITACAO, NUMERO_SOLICITACAO) VALUES ('2026-03-01 10:00:00', 'DUDEV', 'C', ?, 1, 2026, 1)",
+         500},
     };
     auto text = [](int chars) {
         std::string s;
@@ -872,6 +883,43 @@ TEST_F(CreateDatabaseTest, EmptyDatabaseHoldsOnlyConfigurationDualEngineRowsAndT
         (std::vector<std::vector<std::string>>{{"0", "0", "0", "0", "1", "0", "0"}}));
     EXPECT_EQ(db.one("PRAGMA journal_mode"), "wal");
     EXPECT_FALSE(std::filesystem::exists(file + ".seq"));
+}
+
+TEST_F(CreateDatabaseTest, AFileMadeBeforeTheAuditTableGetsItWhenASessionOpensIt) {
+    const std::string file = dir.file("older.db");
+    server::CreateOptions options;
+    options.empty = true;
+    server::createDatabase(file, options);
+    const std::string columns =
+        "SELECT name, type, \"notnull\", pk FROM pragma_table_xinfo('DUDEV_MAT__AUDITORIA_BAIXA')";
+    const std::string indexes = "SELECT name FROM pragma_index_list('DUDEV_MAT__AUDITORIA_BAIXA')";
+    std::vector<std::vector<std::string>> madeColumns, madeIndexes;
+    {
+        Db db(file);
+        madeColumns = db.rows(columns);
+        madeIndexes = db.rows(indexes);
+        ASSERT_FALSE(madeIndexes.empty());
+        db.exec("DROP TABLE DUDEV_MAT__AUDITORIA_BAIXA");
+        ASSERT_TRUE(db.rows(columns).empty());
+    }
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        auto session = server::Session::open(file);
+        session
+            ->prepare(
+                "INSERT INTO DUDEV_MAT.AUDITORIA_BAIXA (DATA, USUARIO, ACAO, ID_SOLICITACAO_COMPRA, "
+                "ANO_SOLICITACAO, NUMERO_SOLICITACAO) VALUES (SYSDATE, USER, 'B', 1, 2026, 1)")
+            ->execute();
+        session.reset();
+        Db db(file);
+        EXPECT_EQ(db.rows(columns), madeColumns);
+        EXPECT_EQ(db.rows(indexes), madeIndexes);
+        EXPECT_EQ(db.count("SELECT COUNT(*) FROM DUDEV_MAT__AUDITORIA_BAIXA"), opening)
+            << "kept, not made again";
+        EXPECT_NE(
+            db.tryRun("UPDATE DUDEV_MAT__AUDITORIA_BAIXA SET ACAO = 'X'").find("CHECK constraint failed"),
+            std::string::npos);
+    }
 }
 
 TEST_F(CreateDatabaseTest, SequenceCatalogueNamesEverySequenceAndTheKeyItMustStayAbove) {

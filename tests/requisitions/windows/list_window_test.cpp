@@ -352,7 +352,8 @@ TEST_F(ListWindowTest, WriteOffAndItsCancellationWithEveryMessage) {
     EXPECT_EQ(writtenOff(), before);
     EXPECT_EQ(lista->Edit_Solicitacao->text(), "2, 3");
 
-    script.answer(ui::Answer::Yes);
+    // Yes, then no reason given: the reason box is the audit's (writeoff_audit_test.cpp).
+    script.answer(ui::Answer::Yes).input(QString());
     EXPECT_EQ(click(1, "Baixar", QStringLiteral("2, 3")),
               (QStringList{perguntaBaixa, QStringLiteral("Registro(s) baixado(s)!!")}));
     EXPECT_EQ(script.messages()[0].icon, ui::MessageIcon::Question);
@@ -385,7 +386,7 @@ TEST_F(ListWindowTest, WriteOffAndItsCancellationWithEveryMessage) {
     EXPECT_EQ(click(6, "Cancelar", QStringLiteral("6,10")),
               (QStringList{perguntaCancela, QStringLiteral("Baixa(s) cancelada(s)!")}));
     EXPECT_EQ(writtenOff().size(), 4u);
-    script.answer(ui::Answer::Yes);
+    script.answer(ui::Answer::Yes).input(QString());
     EXPECT_EQ(click(6, "Cancelar", QStringLiteral("6,10,2")),
               (QStringList{perguntaCancela, QStringLiteral("Registro(s) cancelado(s)!!")}));
     EXPECT_EQ(writtenOff(), (std::map<qint64, std::string>{{3, "DUDEV"}}));
@@ -439,7 +440,7 @@ TEST_F(ListWindowTest, AListItemThatIsNoWholeNumberRefusesTheWholeWriteOff) {
     many << QStringLiteral("4") << QStringLiteral("+5");
     lista->Edit_Solicitacao->setText(many.join(QLatin1Char(',')));
     script.clearRecords();
-    script.answer(ui::Answer::Yes);
+    script.answer(ui::Answer::Yes).input(QString());
     lista->b_baixar->click();
     EXPECT_EQ(script.messageTexts().value(1), "Registro(s) baixado(s)!!");
     auto after = before;
