@@ -1,6 +1,7 @@
 #include "server/Schema.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -284,8 +285,21 @@ std::vector<std::string> tableStatements() {
                "ENVIAR_FORNECEDOR NUMERIC DEFAULT 0", "USUARIO TEXT", dateCol("DATA"),
                "FOREIGN KEY (ANO_SOLICITACAO, NUMERO_SOLICITACAO) REFERENCES DUDEV_MAT__SOLICITACAO_COMPRA "
                "(ANO_SOLICITACAO, NUMERO_SOLICITACAO) ON UPDATE CASCADE"}));
+
+    // --- DUDEV_MAT: filters saved in the list windows' filter dialog --------------------------------
+    // One row per user, list and name. The criterion is data the dialog parses back into its
+    // elements (JSON), never statement text. NOME_CHAVE is the name case-folded by the module, so
+    // two names that differ only in letter case are one name; NOME keeps the spelling shown.
+    s.push_back(table(
+        "DUDEV_MAT__FILTRO_SALVO",
+        {"USUARIO TEXT NOT NULL", "LISTA TEXT NOT NULL", textMax("NOME", 60) + " NOT NULL",
+         "NOME_CHAVE TEXT NOT NULL", "CRITERIO TEXT NOT NULL", "PRIMARY KEY (USUARIO, LISTA, NOME_CHAVE)"}));
     return s;
 }
+
+// Tables added after the first databases were created. A database that lacks one gets it when a
+// session opens it (upgradeSchema); only additions go here, nothing that changes a table's rows.
+constexpr std::string_view kAddedTables[] = {"DUDEV_MAT__FILTRO_SALVO"};
 
 // The requisition list reads this view for one company with situation conditions, often only
 // its first rows: every derived column is one primary-key lookup per row, so SQLite streams the
@@ -539,6 +553,33 @@ ColumnType schemaColumnType(std::string_view sqliteTable, std::string_view colum
 bool isSchemaTable(std::string_view sqliteTable) {
     const auto& tables = columnTypes().tables;
     return tables.find(sqliteTable) != tables.end();
+}
+
+void upgradeSchema(sqlite3* db) {
+    std::vector<std::string_view> missing;
+    {
+        Stmt exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        for (std::string_view name : kAddedTables) {
+            exists.bind(1, name);
+            if (!exists.step()) missing.push_back(name);
+            exists.reset();
+        }
+    }
+    if (missing.empty()) return;
+
+    Savepoint sp(db, "upgrade_schema");
+    const std::string create = "CREATE TABLE ";
+    for (const std::string& sql : tableStatements()) {
+        const std::string name = sql.substr(create.size(), sql.find(' ', create.size()) - create.size());
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) continue;
+        // Another session may have added it since the look above.
+        exec(db, "CREATE TABLE IF NOT EXISTS " + sql.substr(create.size()));
+        for (const auto& index : kIndexes)
+            if (index.table == name)
+                exec(db, "CREATE INDEX IF NOT EXISTS " +
+                             std::string(index.sql.substr(std::string_view("CREATE INDEX ").size())));
+    }
+    sp.release();
 }
 
 void createDatabase(const std::string& file, const CreateOptions& options) {

@@ -28,6 +28,11 @@ bool isSchemaTable(std::string_view sqliteTable);
 // configuration row and the DUAL row. Oracle names SCHEMA.NAME are stored as SCHEMA__NAME.
 void createSchema(sqlite3* db);
 
+// Gives a database created before some of today's tables the tables it lacks (with their
+// indexes), in one savepoint; a database that has them all is left untouched. Sessions run it
+// when they open a file, so an older file needs no separate step.
+void upgradeSchema(sqlite3* db);
+
 struct DemoOptions {
     std::int64_t requisitions = 2000;
     std::int64_t movements = -1;  // stock movements; -1: ten per requisition

@@ -14,6 +14,7 @@
 #include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/OracleFunctions.h"
+#include "server/Schema.h"
 #include "server/SequenceStore.h"
 #include "server/ServerRoutines.h"
 #include "server/Users.h"
@@ -321,6 +322,9 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
             if (!options.password || !verifyPassword(hash, *options.password)) throw denied;
         }
     }
+
+    // A file created before the newest tables gets them now, so no separate upgrade step is needed.
+    upgradeSchema(session->db_);
 
     session->sequences_ = std::make_unique<SequenceStore>(session->db_, file, options.busyTimeoutMs);
     registerOracleFunctions(session->db_, *session);
