@@ -437,6 +437,9 @@ TEST_F(SavedFiltersTest, ATamperedStoredFilterIsRefusedWithItsReasonAndChangesNo
         const Saida s =
             abre([&](TF_FiltroGlobal& dlg) { carrega(dlg, nome); }, {}, kLista, inicial, ordemInicial);
         EXPECT_EQ(errorTexts(), QStringList{caso.mensagem});
+        // The name is shown as stored, its placeholders untouched.
+        EXPECT_TRUE(errorTexts().value(0).startsWith(u("O filtro salvo \"") + nome + u("\" ")))
+            << errorTexts().value(0).toStdString();
         EXPECT_EQ(s.criterio, inicial);
         EXPECT_EQ(s.ordem, ordemInicial);
         EXPECT_EQ(s.sql, semCarga.sql);
