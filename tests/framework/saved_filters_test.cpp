@@ -570,7 +570,14 @@ TEST_F(SavedFiltersTest, AListWindowOffersItsOwnSavedFiltersAndAppliesTheLoadedO
     script.modal([](QWidget& w) {
         auto& dlg = static_cast<TF_FiltroGlobal&>(w);
         EXPECT_EQ(dlg.NomeLista, kLista);
-        carrega(dlg, u("Só papel"));
+        // A double click on the name loads it, as the button does.
+        QListWidgetItem* item = dlg.ListFiltrosSalvos->item(0);
+        EXPECT_EQ(item->text(), u("Só papel"));
+        EXPECT_TRUE(uitest::showActive(dlg));
+        const QPoint centro = dlg.ListFiltrosSalvos->visualItemRect(item).center();
+        QTest::mouseClick(dlg.ListFiltrosSalvos->viewport(), Qt::LeftButton, {}, centro);
+        QTest::mouseDClick(dlg.ListFiltrosSalvos->viewport(), Qt::LeftButton, {}, centro);
+        EXPECT_EQ(dlg.MemoWhere->toPlainText(), u("NOME iniciado por 'PAPEL'"));
         dlg.B_OK->click();
         return 0;
     });
