@@ -510,21 +510,17 @@ TEST_F(SavedFiltersTest, NamesAreTrimmedNotEmptyAndAtMostSixtyCharacters) {
     }
     // Nothing to save: no name is asked for.
     script.clearRecords();
-    const Saida vazio = abre([](TF_FiltroGlobal& dlg) { salva(dlg); });
+    EXPECT_TRUE(abre([](TF_FiltroGlobal& dlg) { salva(dlg); }).salvos.isEmpty());
     EXPECT_EQ(script.messageTexts(), QStringList{textos::nadaParaSalvar()});
 }
 
 // A database made before the table: the filter dialog still filters (the saved filters say they
 // are unavailable), and the next session to open the file adds the table.
 TEST_F(SavedFiltersTest, ADatabaseWithoutTheTableGetsItWhenASessionOpensIt) {
-    const auto semTabela = [this] {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw, "DROP TABLE DUDEV_MAT__FILTRO_SALVO", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close_v2(raw);
-    };
-    semTabela();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, "DROP TABLE DUDEV_MAT__FILTRO_SALVO", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(raw);
     const Saida sem = abre(
         [](TF_FiltroGlobal& dlg) {
             EXPECT_TRUE(
