@@ -254,6 +254,9 @@ void TF_EntryGrid2::runFilter(const QString& condicao, bool oculto) {
     {
         TF_FiltroGlobal dialogo(this);
         dialogo.SQL_MAINTABLE = SQL_INICIAL_Filtro;
+        // Saved filters belong to the list window they were saved in.
+        dialogo.NomeLista =
+            objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
         dialogo.setCriterion(ULTIMO_CRITERIO_Filtro);
         dialogo.CONDICAO_EXTRA = condicao;
         dialogo.setOrdering(ULTIMO_ORDER_BY_Filtro);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "framework/FiltrosSalvosTextos.h"
 #include "framework/TF_Global_Form.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
@@ -26,6 +27,8 @@
 #include "platform/ui/Teardown.h"
 
 namespace framework {
+
+namespace textos = textos_filtros_salvos;
 
 namespace {
 
@@ -74,14 +77,19 @@ TF_FiltroGlobal::TF_FiltroGlobal(QWidget* parent)
     buildCriterioPage();
     buildClassificacaoPage();
 
-    setFixedSize(477, 348);
+    // Taller than the criterion and ordering pages alone need: the saved filters sit below the
+    // criterion.
+    setFixedSize(477, 458);
 }
 
 TF_FiltroGlobal::~TF_FiltroGlobal() { ui::releaseChildren(this); }
 
 void TF_FiltroGlobal::buildCriterioPage() {
-    auto* page = new QHBoxLayout(TabSheet1);
-    page->setContentsMargins(6, 6, 6, 6);
+    auto* outer = new QVBoxLayout(TabSheet1);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto* page = new QHBoxLayout;
+    page->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(page, 1);
 
     auto* left = new QVBoxLayout;
     auto* label = new QLabel(QStringLiteral("Campos disponíveis"), TabSheet1);
@@ -175,6 +183,47 @@ void TF_FiltroGlobal::buildCriterioPage() {
     MemoWhere->setReadOnly(true);
     right->addWidget(MemoWhere, 1);
     page->addLayout(right, 1);
+    buildFiltrosSalvos(outer);
+}
+
+void TF_FiltroGlobal::buildFiltrosSalvos(QBoxLayout* page) {
+    GroupFiltrosSalvos = new QGroupBox(textos::grupo(), TabSheet1);
+    GroupFiltrosSalvos->setObjectName(QStringLiteral("GroupFiltrosSalvos"));
+    auto* linha = new QHBoxLayout(GroupFiltrosSalvos);
+    linha->setContentsMargins(6, 4, 6, 6);
+    ListFiltrosSalvos = new QListWidget(GroupFiltrosSalvos);
+    ListFiltrosSalvos->setObjectName(QStringLiteral("ListFiltrosSalvos"));
+    ListFiltrosSalvos->setFixedHeight(64);
+    linha->addWidget(ListFiltrosSalvos, 1);
+
+    auto* botoes = new QGridLayout;
+    botoes->setSpacing(3);
+    const auto botao = [&](QPushButton*& b, const char* nome, const QString& texto, int linhaGrade,
+                           int coluna) {
+        b = new QPushButton(texto, GroupFiltrosSalvos);
+        b->setObjectName(QLatin1String(nome));
+        b->setFixedWidth(95);
+        // Enter in the dialog must not save or delete anything by itself.
+        b->setAutoDefault(false);
+        botoes->addWidget(b, linhaGrade, coluna);
+    };
+    botao(B_SalvarFiltro, "B_SalvarFiltro", textos::botaoSalvar(), 0, 0);
+    botao(B_CarregarFiltro, "B_CarregarFiltro", textos::botaoCarregar(), 0, 1);
+    botao(B_RenomearFiltro, "B_RenomearFiltro", textos::botaoRenomear(), 1, 0);
+    botao(B_ExcluirFiltro, "B_ExcluirFiltro", textos::botaoExcluir(), 1, 1);
+    B_SalvarFiltro->setToolTip(textos::dicaSalvar());
+    B_CarregarFiltro->setToolTip(textos::dicaCarregar());
+    linha->addLayout(botoes);
+    page->addWidget(GroupFiltrosSalvos);
+
+    ui::connectGuarded(B_SalvarFiltro, &QPushButton::clicked, this, [this] { B_SalvarFiltroClick(); });
+    ui::connectGuarded(B_CarregarFiltro, &QPushButton::clicked, this, [this] { B_CarregarFiltroClick(); });
+    ui::connectGuarded(B_RenomearFiltro, &QPushButton::clicked, this, [this] { B_RenomearFiltroClick(); });
+    ui::connectGuarded(B_ExcluirFiltro, &QPushButton::clicked, this, [this] { B_ExcluirFiltroClick(); });
+    ui::connectGuarded(ListFiltrosSalvos, &QListWidget::itemDoubleClicked, this,
+                       [this] { B_CarregarFiltroClick(); });
+    // Usable only once Filtro knows the list and has read its saved filters.
+    GroupFiltrosSalvos->setEnabled(false);
 }
 
 void TF_FiltroGlobal::buildClassificacaoPage() {
@@ -244,11 +293,7 @@ void TF_FiltroGlobal::setCriterion(const CriterioFiltro& criterio) {
     refreshMemo();
 }
 
-QString TF_FiltroGlobal::ordering() const {
-    QStringList itens;
-    for (int i = 0; i < ListFieldOrderSelect->count(); ++i) itens << ListFieldOrderSelect->item(i)->text();
-    return orderingText(itens);
-}
+QString TF_FiltroGlobal::ordering() const { return orderingText(orderingItemsChosen()); }
 
 void TF_FiltroGlobal::setOrdering(const QString& ordenacao) {
     ListFieldOrderSelect->clear();
@@ -288,7 +333,8 @@ QString TF_FiltroGlobal::Filtro(db::Query& MainTable, bool Oculto) {
             Query1->close();
         }
     }
-    QStringList colunas;
+    QStringList& colunas = colunas_;
+    colunas.clear();
     tiposColunas_.clear();
     for (int i = 0; i < origem->fieldCount(); ++i) {
         const db::Field& f = origem->field(i);
@@ -320,6 +366,11 @@ QString TF_FiltroGlobal::Filtro(db::Query& MainTable, bool Oculto) {
         return ResultCommand;
     }
     PageControl1->setCurrentIndex(0);
+    filtrosSalvos_.reset();
+    if (!NomeLista.isEmpty()) {
+        filtrosSalvos_ = std::make_unique<FiltrosSalvos>(NomeLista, Query1->databaseName());
+        refreshSavedFilters();
+    }
     if (ui::interaction().showModal(*this) == QDialog::Accepted) return ResultCommand;
     // No new statement: only the query's own parameters go with the one it has, not the values of
     // a criterion whose check failed before the user gave up.
@@ -435,6 +486,22 @@ void TF_FiltroGlobal::SpeedButton2Click() {
 // ---------------------------------------------------------------------------------------------
 // Ordering page
 
+QStringList TF_FiltroGlobal::orderingItemsChosen() const {
+    QStringList itens;
+    for (int i = 0; i < ListFieldOrderSelect->count(); ++i) itens << ListFieldOrderSelect->item(i)->text();
+    return itens;
+}
+
+void TF_FiltroGlobal::setOrderingItems(const QStringList& itens) {
+    ListFieldOrderSelect->clear();
+    ListFieldOrderSelect->addItems(itens);
+    QStringList escolhidas;
+    for (const QString& item : itens) escolhidas << orderingItemColumn(item);
+    ListFieldOrder->clear();
+    for (const QString& c : std::as_const(colunas_))
+        if (!escolhidas.contains(c, Qt::CaseInsensitive)) ListFieldOrder->addItem(c);
+}
+
 void TF_FiltroGlobal::B_adicionaClick() {
     const QList<QListWidgetItem*> selecionados = ListFieldOrder->selectedItems();
     if (selecionados.isEmpty()) return;
@@ -449,6 +516,124 @@ void TF_FiltroGlobal::B_RemoveClick() {
     QListWidgetItem* item = selecionados.first();
     ListFieldOrder->addItem(orderingItemColumn(item->text()));
     delete ListFieldOrderSelect->takeItem(ListFieldOrderSelect->row(item));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved filters
+
+void TF_FiltroGlobal::refreshSavedFilters(const QString& selecionar) {
+    ListFiltrosSalvos->clear();
+    QStringList nomes;
+    try {
+        nomes = filtrosSalvos_->nomes();
+    } catch (const std::exception& erro) {
+        // The filter itself works without them (a database without their table, for one): the
+        // group stays disabled and says why.
+        GroupFiltrosSalvos->setEnabled(false);
+        GroupFiltrosSalvos->setToolTip(textos::indisponiveis(QString::fromUtf8(erro.what())));
+        return;
+    }
+    GroupFiltrosSalvos->setEnabled(true);
+    GroupFiltrosSalvos->setToolTip(QString());
+    ListFiltrosSalvos->addItems(nomes);
+    for (int i = 0; i < ListFiltrosSalvos->count(); ++i)
+        if (ListFiltrosSalvos->item(i)->text() == selecionar) ListFiltrosSalvos->setCurrentRow(i);
+}
+
+std::optional<QString> TF_FiltroGlobal::selectedSavedFilter() {
+    const QList<QListWidgetItem*> selecionados = ListFiltrosSalvos->selectedItems();
+    if (!filtrosSalvos_ || selecionados.isEmpty()) {
+        ui::interaction().message(this, ui::MessageIcon::Warning, textos::selecioneFiltro(), ui::Buttons::Ok);
+        return std::nullopt;
+    }
+    return selecionados.first()->text();
+}
+
+std::optional<QString> TF_FiltroGlobal::askFilterName(const QString& titulo, const QString& pergunta,
+                                                      const QString& inicial) {
+    const std::optional<QString> digitado = ui::interaction().inputText(this, titulo, pergunta, inicial);
+    if (!digitado) return std::nullopt;
+    const QString nome = digitado->trimmed();
+    const QString erro = savedFilterNameError(nome);
+    if (!erro.isEmpty()) {
+        ui::interaction().message(this, ui::MessageIcon::Warning, erro, ui::Buttons::Ok);
+        return std::nullopt;
+    }
+    return nome;
+}
+
+void TF_FiltroGlobal::B_SalvarFiltroClick() {
+    if (!filtrosSalvos_) return;
+    const QStringList ordem = orderingItemsChosen();
+    if (criterio_.empty() && ordem.isEmpty()) {
+        ui::interaction().message(this, ui::MessageIcon::Warning, textos::nadaParaSalvar(), ui::Buttons::Ok);
+        return;
+    }
+    const QList<QListWidgetItem*> selecionados = ListFiltrosSalvos->selectedItems();
+    const std::optional<QString> nome =
+        askFilterName(textos::tituloSalvar(), textos::perguntaNome(),
+                      selecionados.isEmpty() ? QString() : selecionados.first()->text());
+    if (!nome) return;
+    if (const std::optional<QString> existente = filtrosSalvos_->nomeGravado(*nome)) {
+        if (ui::interaction().message(this, ui::MessageIcon::Question, textos::confirmaSubstituir(*existente),
+                                      ui::Buttons::YesNoDefaultNo) != ui::Answer::Yes)
+            return;
+    }
+    filtrosSalvos_->grava(*nome, serializeSavedFilter(criterio_, ordem));
+    refreshSavedFilters(*nome);
+}
+
+void TF_FiltroGlobal::B_CarregarFiltroClick() {
+    const std::optional<QString> nome = selectedSavedFilter();
+    if (!nome) return;
+    const std::optional<QString> texto = filtrosSalvos_->criterio(*nome);
+    if (!texto) {
+        ui::interaction().message(this, ui::MessageIcon::Error, textos::filtroNaoExiste(*nome),
+                                  ui::Buttons::Ok);
+        refreshSavedFilters();
+        return;
+    }
+    const LeituraFiltroSalvo lido = parseSavedFilter(*nome, *texto, colunas_);
+    if (!lido.filtro) {
+        ui::interaction().message(this, ui::MessageIcon::Error, lido.erro, ui::Buttons::Ok);
+        return;
+    }
+    criterio_ = lido.filtro->criterio;
+    refreshMemo();
+    setOrderingItems(lido.filtro->ordenacao);
+}
+
+void TF_FiltroGlobal::B_RenomearFiltroClick() {
+    const std::optional<QString> antigo = selectedSavedFilter();
+    if (!antigo) return;
+    const std::optional<QString> novo =
+        askFilterName(textos::tituloRenomear(), textos::perguntaNovoNome(), *antigo);
+    if (!novo || *novo == *antigo) return;
+    // A change of letter case alone keeps the filter's own key, so it is no clash.
+    if (savedFilterNameKey(*novo) != savedFilterNameKey(*antigo)) {
+        if (const std::optional<QString> existente = filtrosSalvos_->nomeGravado(*novo)) {
+            ui::interaction().message(this, ui::MessageIcon::Warning, textos::nomeEmUso(*existente),
+                                      ui::Buttons::Ok);
+            return;
+        }
+    }
+    if (!filtrosSalvos_->renomeia(*antigo, *novo)) {
+        ui::interaction().message(this, ui::MessageIcon::Error, textos::filtroNaoExiste(*antigo),
+                                  ui::Buttons::Ok);
+        refreshSavedFilters();
+        return;
+    }
+    refreshSavedFilters(*novo);
+}
+
+void TF_FiltroGlobal::B_ExcluirFiltroClick() {
+    const std::optional<QString> nome = selectedSavedFilter();
+    if (!nome) return;
+    if (ui::interaction().message(this, ui::MessageIcon::Question, textos::confirmaExcluir(*nome),
+                                  ui::Buttons::YesNoDefaultNo) != ui::Answer::Yes)
+        return;
+    filtrosSalvos_->exclui(*nome);
+    refreshSavedFilters();
 }
 
 // ---------------------------------------------------------------------------------------------

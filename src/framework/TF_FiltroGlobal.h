@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "framework/CriterioFiltro.h"
+#include "framework/FiltrosSalvos.h"
 #include "platform/db/Field.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -35,6 +37,10 @@ namespace framework {
 //
 // The caller creates it for one use: sets SQL_MAINTABLE, the last criterion, CONDICAO_EXTRA and
 // the last ordering, calls Filtro, and reads back ParametersValues, the criterion and the ordering.
+//
+// With NomeLista set, the first page also lists the filters the session's user saved for that list:
+// the current criterion and ordering can be saved under a name, and a saved one loaded (its columns
+// must all still be the list's), renamed or deleted.
 class TF_FiltroGlobal : public QDialog {
     Q_OBJECT
   public:
@@ -47,6 +53,9 @@ class TF_FiltroGlobal : public QDialog {
     // A condition from the caller's own code (never typed by the user), combined with the criterion
     // by AND; may be empty.
     QString CONDICAO_EXTRA;
+    // The list the dialog filters (the list window's name): the saved filters offered are those of
+    // this list. Empty: no saved filters.
+    QString NomeLista;
     const CriterioFiltro& criterion() const { return criterio_; }
     void setCriterion(const CriterioFiltro& criterio);
     // The chosen ordering as comma-separated text, written as the statement orders by it (a column
@@ -84,6 +93,11 @@ class TF_FiltroGlobal : public QDialog {
     void B_RemoveClick();
     void SpeedButton1Click();  // "&Limpar"
     void SpeedButton2Click();  // "&Restaurar"
+    // Saved filters: the selected one of ListFiltrosSalvos is the one loaded, renamed or deleted.
+    void B_SalvarFiltroClick();
+    void B_CarregarFiltroClick();  // also a double click on the list
+    void B_RenomearFiltroClick();
+    void B_ExcluirFiltroClick();
 
     // --- controls
     QFrame* Panel_ToolBar = nullptr;
@@ -112,6 +126,12 @@ class TF_FiltroGlobal : public QDialog {
     QToolButton* SpeedButton1 = nullptr;   // &Limpar
     QToolButton* SpeedButton2 = nullptr;   // &Restaurar
     QPlainTextEdit* MemoWhere = nullptr;
+    QGroupBox* GroupFiltrosSalvos = nullptr;
+    QListWidget* ListFiltrosSalvos = nullptr;
+    QPushButton* B_SalvarFiltro = nullptr;
+    QPushButton* B_CarregarFiltro = nullptr;
+    QPushButton* B_RenomearFiltro = nullptr;
+    QPushButton* B_ExcluirFiltro = nullptr;
     QListWidget* ListFieldOrder = nullptr;
     QPushButton* B_adiciona = nullptr;
     QPushButton* B_Remove = nullptr;
@@ -127,6 +147,17 @@ class TF_FiltroGlobal : public QDialog {
   private:
     void buildCriterioPage();
     void buildClassificacaoPage();
+    void buildFiltrosSalvos(QBoxLayout* page);
+    // Fills ListFiltrosSalvos again and selects `selecionar` when given.
+    void refreshSavedFilters(const QString& selecionar = QString());
+    std::optional<QString> selectedSavedFilter();
+    // Asks for a filter name with `titulo`, starting from `inicial`; the name trimmed, or none when
+    // cancelled or refused (after telling the user).
+    std::optional<QString> askFilterName(const QString& titulo, const QString& pergunta,
+                                         const QString& inicial);
+    // Puts `itens` into the chosen-ordering list and every other column into the available one.
+    void setOrderingItems(const QStringList& itens);
+    QStringList orderingItemsChosen() const;
     std::optional<QString> selectedColumn() const;
     QString askValue(const QString& titulo);
     // The typed text as a value of the column's type; false (after telling the user) when a date
@@ -144,6 +175,8 @@ class TF_FiltroGlobal : public QDialog {
     CriterioFiltro StrWhere;  // the criterion the dialog was opened with, for "&Restaurar"
     std::vector<ParametroFiltro> parametrosPrincipais_;
     QHash<QString, db::FieldType> tiposColunas_;
+    QStringList colunas_;  // the list's columns, as Filtro found them
+    std::unique_ptr<FiltrosSalvos> filtrosSalvos_;
     bool centred_ = false;
 };
 

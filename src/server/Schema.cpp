@@ -1,6 +1,7 @@
 #include "server/Schema.h"
 
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
@@ -292,8 +293,21 @@ std::vector<std::string> tableStatements() {
                        "USUARIO TEXT NOT NULL", "ACAO TEXT NOT NULL CHECK (ACAO IN ('B', 'C'))",
                        textMax("MOTIVO", 500), "ID_SOLICITACAO_COMPRA NUMERIC NOT NULL",
                        "ANO_SOLICITACAO NUMERIC NOT NULL", "NUMERO_SOLICITACAO NUMERIC NOT NULL"}));
+
+    // --- DUDEV_MAT: filters saved in the list windows' filter dialog --------------------------------
+    // One row per user, list and name. The criterion is data the dialog parses back into its
+    // elements (JSON), never statement text. NOME_CHAVE is the name case-folded by the module, so
+    // two names that differ only in letter case are one name; NOME keeps the spelling shown.
+    s.push_back(table(
+        "DUDEV_MAT__FILTRO_SALVO",
+        {"USUARIO TEXT NOT NULL", "LISTA TEXT NOT NULL", textMax("NOME", 60) + " NOT NULL",
+         "NOME_CHAVE TEXT NOT NULL", "CRITERIO TEXT NOT NULL", "PRIMARY KEY (USUARIO, LISTA, NOME_CHAVE)"}));
     return s;
 }
+
+// Tables added after the first databases were created. A database that lacks one gets it when a
+// session opens it (upgradeSchema); only additions go here, nothing that changes a table's rows.
+constexpr std::string_view kAddedTables[] = {"DUDEV_MAT__AUDITORIA_BAIXA", "DUDEV_MAT__FILTRO_SALVO"};
 
 // The requisition list reads this view for one company with situation conditions, often only
 // its first rows: every derived column is one primary-key lookup per row, so SQLite streams the
@@ -478,40 +492,6 @@ namespace schema_detail {
 std::span<const IndexDef> secondaryIndexes() { return kIndexes; }
 }  // namespace schema_detail
 
-namespace {
-// Tables the schema gained after databases were already in use.
-constexpr std::string_view kLaterTables[] = {"DUDEV_MAT__AUDITORIA_BAIXA"};
-}  // namespace
-
-void addLaterTables(sqlite3* db) {
-    std::vector<std::string_view> missing;
-    {
-        Stmt exists(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-        for (std::string_view name : kLaterTables) {
-            exists.bind(1, name);
-            const bool found = exists.step();
-            exists.reset();
-            if (!found) missing.push_back(name);
-        }
-    }
-    if (missing.empty()) return;
-    // Another session may be adding them at the same moment: IF NOT EXISTS makes the loser's a no-op.
-    constexpr std::string_view kCreateTable = "CREATE TABLE";
-    constexpr std::string_view kCreateIndex = "CREATE INDEX";
-    Savepoint sp(db, "add_later_tables");
-    for (std::string_view name : missing) {
-        const std::string start = std::string(kCreateTable) + " " + std::string(name) + " (";
-        for (const std::string& sql : tableStatements())
-            if (sql.rfind(start, 0) == 0)
-                exec(db, std::string(kCreateTable) + " IF NOT EXISTS" + sql.substr(kCreateTable.size()));
-        for (const auto& index : kIndexes)
-            if (index.table == name)
-                exec(db, std::string(kCreateIndex) + " IF NOT EXISTS" +
-                             std::string(index.sql.substr(kCreateIndex.size())));
-    }
-    sp.release();
-}
-
 void createSchema(sqlite3* db) {
     Savepoint sp(db, "create_schema");
     for (const auto& sql : tableStatements()) exec(db, sql);
@@ -585,6 +565,33 @@ ColumnType schemaColumnType(std::string_view sqliteTable, std::string_view colum
 bool isSchemaTable(std::string_view sqliteTable) {
     const auto& tables = columnTypes().tables;
     return tables.find(sqliteTable) != tables.end();
+}
+
+void upgradeSchema(sqlite3* db) {
+    std::vector<std::string_view> missing;
+    {
+        Stmt exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+        for (std::string_view name : kAddedTables) {
+            exists.bind(1, name);
+            if (!exists.step()) missing.push_back(name);
+            exists.reset();
+        }
+    }
+    if (missing.empty()) return;
+
+    Savepoint sp(db, "upgrade_schema");
+    const std::string create = "CREATE TABLE ";
+    for (const std::string& sql : tableStatements()) {
+        const std::string name = sql.substr(create.size(), sql.find(' ', create.size()) - create.size());
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) continue;
+        // Another session may have added it since the look above.
+        exec(db, "CREATE TABLE IF NOT EXISTS " + sql.substr(create.size()));
+        for (const auto& index : kIndexes)
+            if (index.table == name)
+                exec(db, "CREATE INDEX IF NOT EXISTS " +
+                             std::string(index.sql.substr(std::string_view("CREATE INDEX ").size())));
+    }
+    sp.release();
 }
 
 void createDatabase(const std::string& file, const CreateOptions& options) {

@@ -28,10 +28,10 @@ bool isSchemaTable(std::string_view sqliteTable);
 // configuration row and the DUAL row. Oracle names SCHEMA.NAME are stored as SCHEMA__NAME.
 void createSchema(sqlite3* db);
 
-// Gives a database made before them the tables (with their indexes) the schema gained later, so
-// that an older file keeps working with this module: the write-off audit. Reads only, taking no
-// write lock, when they are all there. Sessions call it when they open a file.
-void addLaterTables(sqlite3* db);
+// Gives a database created before some of today's tables the tables it lacks (with their
+// indexes), in one savepoint; a database that has them all is left untouched. Sessions run it
+// when they open a file, so an older file needs no separate step.
+void upgradeSchema(sqlite3* db);
 
 struct DemoOptions {
     std::int64_t requisitions = 2000;

@@ -325,7 +325,9 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
         }
     }
 
-    addLaterTables(session->db_);
+    // A file created before the newest tables gets them now, so no separate upgrade step is needed.
+    upgradeSchema(session->db_);
+
     session->sequences_ = std::make_unique<SequenceStore>(session->db_, file, options.busyTimeoutMs);
     registerOracleFunctions(session->db_, *session);
     registerServerRoutines(session->db_, *session);
