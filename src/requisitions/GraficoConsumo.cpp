@@ -195,22 +195,26 @@ void GraficoConsumo::mostra(const QDate& primeiroMes, const double (&consumos)[k
     vazio_ = false;
     primeiroMes_ = primeiroMes;
     aviso_->hide();
-    grafico_->setLocale(QLocale());
+    if (grafico_->locale() != QLocale()) grafico_->setLocale(QLocale());
     vista_->setToolTip(texto::periodo(mesEAno(primeiroMes), mesEAno(primeiroMes.addMonths(kMeses - 1))));
 
     // Twelve consecutive months have twelve different names: the short name is enough under a
     // bar, the year is in the tooltips.
+    // A chart lays itself out again at every change: the months are set only when they change,
+    // and the bars' values are replaced in place.
     QStringList meses;
     for (int i = 0; i < kMeses; ++i) meses << nomeDoMes(primeiroMes.addMonths(i), QLocale::ShortFormat);
-    eixoMeses_->clear();
-    eixoMeses_->append(meses);
+    if (eixoMeses_->categories() != meses) eixoMeses_->setCategories(meses);
 
-    barras_->remove(0, barras_->count());
     double topo = 0;
-    for (double c : consumos) {
-        barras_->append(c);
-        topo = std::max(topo, c);
+    if (barras_->count() != kMeses) {
+        barras_->remove(0, barras_->count());
+        barras_->append(QList<qreal>(std::begin(consumos), std::end(consumos)));
+    } else {
+        for (int i = 0; i < kMeses; ++i)
+            if (barras_->at(i) != consumos[i]) barras_->replace(i, consumos[i]);
     }
+    for (double c : consumos) topo = std::max(topo, c);
     mostraLinha(minimo_, minimo);
     mostraLinha(maximo_, maximo);
     for (const std::optional<double>& limite : {minimo, maximo})
@@ -218,15 +222,17 @@ void GraficoConsumo::mostra(const QDate& primeiroMes, const double (&consumos)[k
     eixoQuantidade_->setRange(0, topo > 0 ? topo * 1.05 : 1);
     eixoQuantidade_->applyNiceNumbers();
 
-    for (QAbstractAxis* eixo : grafico_->axes()) eixo->setVisible(true);
+    for (QAbstractAxis* eixo : grafico_->axes())
+        if (!eixo->isVisible()) eixo->setVisible(true);
 }
 
 // A limit drawn across every bar; no line where there is no limit.
 void GraficoConsumo::mostraLinha(QLineSeries* linha, std::optional<double> valor) {
-    linha->clear();
-    if (valor) linha->append({QPointF(-0.5, *valor), QPointF(kMeses - 0.5, *valor)});
+    const QList<QPointF> pontos =
+        valor ? QList<QPointF>{QPointF(-0.5, *valor), QPointF(kMeses - 0.5, *valor)} : QList<QPointF>();
+    if (linha->points() != pontos) linha->replace(pontos);
     // A hidden series takes its legend entry with it.
-    linha->setVisible(valor.has_value());
+    if (linha->isVisible() != valor.has_value()) linha->setVisible(valor.has_value());
 }
 
 QString GraficoConsumo::dica(int mes) const {
