@@ -323,17 +323,30 @@ void panelRefresh(benchmark::State& state, bool comGrafico) {
     openedRequisition();
     TF_Solicitacao_Compra2_Novo& window = openScreen();
     if (!comGrafico) dropChart(window);
-    for (auto _ : state) window.Detalhe->AtualizaEstoque();
+    // The chart is drawn once the event loop is free: that is counted too.
+    for (auto _ : state) {
+        window.Detalhe->AtualizaEstoque();
+        QCoreApplication::processEvents();
+    }
     closeScreen();
 }
 
 // The stock panel refreshed on the list's current row (AtualizaEstoque: its figures and the
-// consumption chart), the window not shown.
+// consumption chart, which is drawn once the event loop is free), the window not shown.
 void PanelRefresh_Window(benchmark::State& state) { panelRefresh(state, true); }
 
 // The detail window and its panel with the consumption chart taken out of the window.
 void DetailOpen_WindowWithoutChart(benchmark::State& state) { detailOpen(state, false); }
 void PanelRefresh_WithoutChart(benchmark::State& state) { panelRefresh(state, false); }
+
+// What building the chart adds to opening the screen (the list window builds its detail window,
+// and the chart with it): one chart made and destroyed, never shown.
+void ChartCreate(benchmark::State& state) {
+    for (auto _ : state) {
+        requisitions::GraficoConsumo grafico;
+        benchmark::DoNotOptimize(grafico.grafico());
+    }
+}
 
 // The same requisition's row read raw, every column.
 void DetailOpen_Raw(benchmark::State& state) {
@@ -363,6 +376,7 @@ BENCHMARK(DetailOpen_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(PanelRefresh_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetailOpen_WindowWithoutChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(PanelRefresh_WithoutChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChartCreate)->Unit(benchmark::kMillisecond);
 
 // Widgets need a GUI application: on the offscreen platform unless told otherwise.
 int main(int argc, char** argv) {

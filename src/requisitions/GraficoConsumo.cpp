@@ -13,11 +13,13 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QPen>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "platform/db/Query.h"
 #include "requisitions/MaterialStatements.h"
@@ -30,6 +32,7 @@ namespace {
 namespace texto {
 const QString titulo = QStringLiteral("Consumo mensal");
 const QString semMaterial = QStringLiteral("Nenhum material informado");
+const QString indisponivel = QStringLiteral("Consumo indisponível no momento");
 const QString minimo = QStringLiteral("Mínimo");
 const QString maximo = QStringLiteral("Máximo");
 // The months shown, for the chart's tooltip: "Consumo mensal de dez/2025 a nov/2026".
@@ -148,6 +151,10 @@ GraficoConsumo::GraficoConsumo(QWidget* parent) : QWidget(parent) {
     aviso_->setWordWrap(true);
 
     connect(barras_, &QBarSet::hovered, this, &GraficoConsumo::passou);
+    pedido_ = new QTimer(this);
+    pedido_->setSingleShot(true);
+    pedido_->setInterval(0);
+    connect(pedido_, &QTimer::timeout, this, &GraficoConsumo::executaPedido);
     limpa();
 }
 
@@ -188,6 +195,28 @@ void GraficoConsumo::atualiza(std::optional<double> material, double almoxarifad
     double consumos[kMeses];
     for (int i = 0; i < kMeses; ++i) consumos[i] = q.field(3 + i).asFloat();
     mostra(q.field(0).asDateTime().date(), consumos, valorDe(q.field(1)), valorDe(q.field(2)));
+}
+
+void GraficoConsumo::pede(std::optional<double> material, double almoxarifado) {
+    if (!material) {
+        pedido_->stop();
+        return limpa();
+    }
+    materialPedido_ = material;
+    almoxarifadoPedido_ = almoxarifado;
+    pedido_->start();
+}
+
+bool GraficoConsumo::pendente() const { return pedido_->isActive(); }
+
+void GraficoConsumo::executaPedido() {
+    try {
+        atualiza(materialPedido_, almoxarifadoPedido_);
+    } catch (const std::exception&) {
+        // The figures above it already tell what went wrong, if anything did for them too.
+        limpa();
+        aviso_->setText(texto::indisponivel);
+    }
 }
 
 void GraficoConsumo::mostra(const QDate& primeiroMes, const double (&consumos)[kMeses],

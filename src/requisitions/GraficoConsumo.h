@@ -6,6 +6,7 @@
 #include <optional>
 
 class QLabel;
+class QTimer;
 
 QT_BEGIN_NAMESPACE
 class QBarCategoryAxis;
@@ -41,6 +42,15 @@ class GraficoConsumo : public QWidget {
     // chart is emptied and says so.
     void atualiza(std::optional<double> material, double almoxarifado);
 
+    // The same once the event loop is free, so that the window is shown (or its figures
+    // refreshed) without waiting for the chart; several asks before then read once, for the last.
+    // No material empties the chart at once. A failed reading leaves the chart empty with a short
+    // text instead of interrupting whatever the window is doing.
+    void pede(std::optional<double> material, double almoxarifado);
+
+    // Whether a reading asked for has not run yet.
+    bool pendente() const;
+
     // An empty chart with its short text.
     void limpa();
 
@@ -71,6 +81,7 @@ class GraficoConsumo : public QWidget {
                 std::optional<double> maximo);
     void mostraLinha(QLineSeries* linha, std::optional<double> valor);
     void passou(bool dentro, int mes);
+    void executaPedido();
 
     QChart* grafico_ = nullptr;
     QChartView* vista_ = nullptr;
@@ -81,6 +92,9 @@ class GraficoConsumo : public QWidget {
     QBarCategoryAxis* eixoMeses_ = nullptr;
     QValueAxis* eixoQuantidade_ = nullptr;
     QLabel* aviso_ = nullptr;
+    QTimer* pedido_ = nullptr;
+    std::optional<double> materialPedido_;
+    double almoxarifadoPedido_ = 0;
     QDate primeiroMes_;
     bool vazio_ = true;
 };

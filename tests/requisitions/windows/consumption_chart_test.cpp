@@ -83,6 +83,7 @@ class ConsumptionChartTest : public DetailWindowTest {
     void naJanela(int numero, const std::function<void(QWidget&)>& action) {
         script.modal([&](QWidget& w) {
             EXPECT_TRUE(uitest::showActive(w));
+            desenhado();
             action(w);
             q().cancel();
             d().B_Sair->click();
@@ -98,6 +99,10 @@ class ConsumptionChartTest : public DetailWindowTest {
     }
 
     GraficoConsumo& g() { return *d().graficoConsumo; }
+    // The chart is drawn once the window is free: lets the window's events run until it is.
+    void desenhado() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !g().pendente(); }, 5000)) << "the chart was never drawn";
+    }
 
     static std::vector<double> barras(const GraficoConsumo& grafico) {
         std::vector<double> v;
@@ -202,6 +207,7 @@ TEST_F(ConsumptionChartTest, WithoutMaterialTheChartIsEmptyAndSaysSoUntilOneIsCh
         // The material check refreshes the panel, and the chart with it.
         digita(d().DBEdit2, QStringLiteral("10"));
         sai();
+        desenhado();
         EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join('\n').toStdString();
         EXPECT_FALSE(g().vazio());
         EXPECT_FALSE(g().aviso()->isVisibleTo(&w));
