@@ -318,21 +318,32 @@ void detailOpen(benchmark::State& state, bool comGrafico) {
 
 void DetailOpen_Window(benchmark::State& state) { detailOpen(state, true); }
 
+// AtualizaEstoque in the shown detail window, until the chart (when the window has it) has read
+// and drawn its months: it does so once the window is free, and that is counted too.
 void panelRefresh(benchmark::State& state, bool comGrafico) {
     startModule();
     openedRequisition();
     TF_Solicitacao_Compra2_Novo& window = openScreen();
     if (!comGrafico) dropChart(window);
-    // The chart is drawn once the event loop is free: that is counted too.
-    for (auto _ : state) {
-        window.Detalhe->AtualizaEstoque();
-        QCoreApplication::processEvents();
-    }
+    bool ran = false;
+    script().modal([&](QWidget&) {
+        ran = true;
+        for (auto _ : state) {
+            window.Detalhe->AtualizaEstoque();
+            const requisitions::GraficoConsumo* grafico = window.Detalhe->graficoConsumo;
+            for (int round = 0; grafico && grafico->pendente(); ++round) {
+                if (round == 1000) throw std::runtime_error("the chart never read its months");
+                QCoreApplication::processEvents();
+            }
+        }
+        return 0;
+    });
+    window.Detalhe->AlteraRegistro(window.Q_Solicitacao_Compra);
+    if (!ran) throw std::runtime_error("AlteraRegistro showed no window");
     closeScreen();
 }
 
-// The stock panel refreshed on the list's current row (AtualizaEstoque: its figures and the
-// consumption chart, which is drawn once the event loop is free), the window not shown.
+// The stock panel refreshed with its consumption chart, and without it.
 void PanelRefresh_Window(benchmark::State& state) { panelRefresh(state, true); }
 
 // The detail window and its panel with the consumption chart taken out of the window.

@@ -155,6 +155,7 @@ GraficoConsumo::GraficoConsumo(QWidget* parent) : QWidget(parent) {
     pedido_->setSingleShot(true);
     pedido_->setInterval(0);
     connect(pedido_, &QTimer::timeout, this, &GraficoConsumo::executaPedido);
+    vista_->viewport()->installEventFilter(this);
     limpa();
 }
 
@@ -200,14 +201,40 @@ void GraficoConsumo::atualiza(std::optional<double> material, double almoxarifad
 void GraficoConsumo::pede(std::optional<double> material, double almoxarifado) {
     if (!material) {
         pedido_->stop();
+        esperaPintura_ = false;
         return limpa();
     }
     materialPedido_ = material;
     almoxarifadoPedido_ = almoxarifado;
-    pedido_->start();
+    if (pintado_)
+        pedido_->start();
+    else
+        esperaPintura_ = true;
 }
 
-bool GraficoConsumo::pendente() const { return pedido_->isActive(); }
+bool GraficoConsumo::pendente() const { return esperaPintura_ || pedido_->isActive(); }
+
+void GraficoConsumo::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    pintado_ = false;
+}
+
+void GraficoConsumo::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    pintado_ = false;
+}
+
+// The first paint after the chart is shown lets a reading waiting for it go ahead.
+bool GraficoConsumo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == vista_->viewport() && event->type() == QEvent::Paint) {
+        pintado_ = true;
+        if (esperaPintura_) {
+            esperaPintura_ = false;
+            pedido_->start();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void GraficoConsumo::executaPedido() {
     try {

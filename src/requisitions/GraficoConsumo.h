@@ -42,10 +42,11 @@ class GraficoConsumo : public QWidget {
     // chart is emptied and says so.
     void atualiza(std::optional<double> material, double almoxarifado);
 
-    // The same once the event loop is free, so that the window is shown (or its figures
-    // refreshed) without waiting for the chart; several asks before then read once, for the last.
-    // No material empties the chart at once. A failed reading leaves the chart empty with a short
-    // text instead of interrupting whatever the window is doing.
+    // The same once the chart has been painted since it was last shown and the event loop is
+    // free: a window opens, and its figures are refreshed, without waiting for the chart, which
+    // fills in a moment later; several asks before then read once, for the last. A chart never
+    // shown reads nothing. No material empties the chart at once. A failed reading leaves the
+    // chart empty with a short text instead of interrupting whatever the window is doing.
     void pede(std::optional<double> material, double almoxarifado);
 
     // Whether a reading asked for has not run yet.
@@ -75,6 +76,9 @@ class GraficoConsumo : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void mostra(const QDate& primeiroMes, const double (&consumos)[kMeses], std::optional<double> minimo,
@@ -95,6 +99,8 @@ class GraficoConsumo : public QWidget {
     QTimer* pedido_ = nullptr;
     std::optional<double> materialPedido_;
     double almoxarifadoPedido_ = 0;
+    bool pintado_ = false;        // painted since last shown
+    bool esperaPintura_ = false;  // a reading asked for waits for that paint
     QDate primeiroMes_;
     bool vazio_ = true;
 };
