@@ -99,7 +99,7 @@ class ConsumptionChartTest : public DetailWindowTest {
     }
 
     GraficoConsumo& g() { return *d().graficoConsumo; }
-    // The chart is drawn once the window is free: lets the window's events run until it is.
+    // The chart reads once the window has been painted and is free: lets its events run until then.
     void desenhado() {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !g().pendente(); }, 5000)) << "the chart was never drawn";
     }
