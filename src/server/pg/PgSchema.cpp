@@ -322,8 +322,11 @@ void ensureRole(PGconn* conn, const std::string& role, const std::string& attrib
     run(conn, "RELEASE SAVEPOINT ensure_role");
 }
 
-// Rights of DUDEV_USER on everything the schemas hold.
+}  // namespace
+
 void grantRights(PGconn* conn) {
+    Transaction tx(conn);
+    ensureRole(conn, "dudev_user", "NOLOGIN");
     for (std::string_view schema : knownSchemas()) {
         const std::string s = lower(schema);
         run(conn, "GRANT USAGE ON SCHEMA " + s + " TO dudev_user");
@@ -331,7 +334,10 @@ void grantRights(PGconn* conn) {
         run(conn, "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA " + s + " TO dudev_user");
         run(conn, "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + s + " TO dudev_user");
     }
+    tx.commit();
 }
+
+namespace {
 
 // --- Copying the demo data ------------------------------------------------------------------------
 
@@ -485,6 +491,7 @@ void saveUser(PGconn* conn, const server::UserSpec& user) {
     if (user.password && user.password->empty()) throw DatabaseError("a password must not be empty");
     Transaction tx(conn);
     const std::string quoted = quoteIdent(conn, role);
+    ensureRole(conn, "dudev_user", "NOLOGIN");
     ensureRole(conn, role, "LOGIN NOINHERIT");
     std::string password = "NULL";
     if (user.password) {

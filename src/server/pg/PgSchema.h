@@ -43,6 +43,10 @@ void createSchema(PGconn* conn);
 // Creates (or replaces) the catalogue's routines and the accounting posting trigger.
 void installRoutines(PGconn* conn);
 
+// Gives the role DUDEV_USER (made when missing) its rights on every table, view, sequence and routine
+// of the schemas.
+void grantRights(PGconn* conn);
+
 // Creates the module's database in the existing, empty PostgreSQL database `conninfo` names: the
 // schema owned by the role DUDEV (a login role without a password until one is set), the role
 // DUDEV_USER holding the rights on every object, the user row of DUDEV, the routines, and unless

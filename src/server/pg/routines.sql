@@ -136,11 +136,10 @@ RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     INSERT INTO dudev_fis.inconsistencia_contabilizacao
            (codigo_empresa, data, chave, especie, documento, descricao_erro)
-    SELECT i.codigo_empresa, i.data, i.chave, i.especie, i.documento, i.descricao_erro
-      FROM jsonb_to_recordset(COALESCE(NULLIF(current_setting('dudev.inconsistencias', true), ''), '[]')::jsonb)
-           WITH ORDINALITY
-           AS i(codigo_empresa numeric, data timestamp(0) without time zone, chave text, especie text,
-                documento text, descricao_erro text, n bigint)
+    SELECT (i.v ->> 'codigo_empresa')::numeric, (i.v ->> 'data')::timestamp(0) without time zone,
+           i.v ->> 'chave', i.v ->> 'especie', i.v ->> 'documento', i.v ->> 'descricao_erro'
+      FROM jsonb_array_elements(COALESCE(NULLIF(current_setting('dudev.inconsistencias', true), ''), '[]')::jsonb)
+           WITH ORDINALITY AS i(v, n)
      ORDER BY i.n;
 END $$;
 
