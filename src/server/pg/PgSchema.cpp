@@ -42,6 +42,7 @@ using Result = std::unique_ptr<PGresult, ResultCloser>;
 
 [[noreturn]] void fail(PGconn* conn, const PGresult* r, std::string_view what) {
     std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
+    if (message.empty() && r) message = PQresStatus(PQresultStatus(r));
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     if (!what.empty()) message = std::string(what) + ": " + message;
     throw DatabaseError(message);
@@ -381,7 +382,10 @@ void copyTable(PGconn* conn, sqlite3* from, const TableDef& table) {
     std::string select;
     for (const auto& c : table.columns) select += (select.empty() ? "" : ", ") + ("\"" + c + "\"");
     schema_detail::Stmt rows(from, "SELECT " + select + " FROM \"" + table.sqliteName + "\"");
-    run(conn, "COPY " + table.pgName + " (" + columns + ") FROM STDIN");
+    {
+        Result start(PQexec(conn, ("COPY " + table.pgName + " (" + columns + ") FROM STDIN").c_str()));
+        if (PQresultStatus(start.get()) != PGRES_COPY_IN) fail(conn, start.get(), "COPY " + table.pgName);
+    }
     std::string buffer;
     const int n = static_cast<int>(table.columns.size());
     auto flush = [&] {
@@ -460,22 +464,36 @@ PGconn* connect(const std::string& conninfo) {
     return conn;
 }
 
-void createSchema(PGconn* conn) {
-    auto db = embeddedSchema();
-    const auto tables = generateTables(db.get());
-    Transaction tx(conn);
+namespace {
+
+// Tables, sequences, views and the configuration row; the keys between tables and the secondary
+// indexes come apart (createLinks), so that a bulk load can run before them.
+void createObjects(PGconn* conn, sqlite3* db, const std::vector<GeneratedTable>& tables) {
     for (std::string_view schema : knownSchemas()) run(conn, "CREATE SCHEMA " + lower(schema));
     for (const auto& t : tables) {
         for (std::size_t i = 0; i + 1 < t.sequences.size(); i += 2) run(conn, t.sequences[i]);
         run(conn, t.create, {}, t.def.pgName);
         for (std::size_t i = 1; i < t.sequences.size(); i += 2) run(conn, t.sequences[i]);
     }
-    for (const auto& t : tables)
-        for (const auto& fk : t.foreignKeys) run(conn, fk, {}, t.def.pgName);
-    for (const auto& index : schema_detail::secondaryIndexes()) run(conn, pgIndex(index.sql));
-    for (const auto& s : sequencesOf(db.get())) run(conn, "CREATE SEQUENCE " + s.pgName);
+    for (const auto& s : sequencesOf(db)) run(conn, "CREATE SEQUENCE " + s.pgName);
     run(conn, std::string(kSql_schema), {}, "schema.sql");
     createDual(conn);
+}
+
+void createLinks(PGconn* conn, const std::vector<GeneratedTable>& tables) {
+    for (const auto& index : schema_detail::secondaryIndexes()) run(conn, pgIndex(index.sql));
+    for (const auto& t : tables)
+        for (const auto& fk : t.foreignKeys) run(conn, fk, {}, t.def.pgName);
+}
+
+}  // namespace
+
+void createSchema(PGconn* conn) {
+    auto db = embeddedSchema();
+    const auto tables = generateTables(db.get());
+    Transaction tx(conn);
+    createObjects(conn, db.get(), tables);
+    createLinks(conn, tables);
     tx.commit();
 }
 
@@ -554,7 +572,9 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         run(c, "DO $$ BEGIN EXECUTE format('GRANT CREATE ON DATABASE %I TO dudev', current_database()); END $$");
         createDual(c);
         run(c, "SET LOCAL ROLE dudev");
-        createSchema(c);
+        auto declarations = embeddedSchema();
+        const auto generated = generateTables(declarations.get());
+        createObjects(c, declarations.get(), generated);
         // Read before SET ROLE, when the user has no rights of DUDEV_USER yet.
         run(c, "GRANT USAGE ON SCHEMA dudev TO PUBLIC");
         run(c, "GRANT SELECT ON dudev.engine_role TO PUBLIC");
@@ -570,15 +590,14 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         if (!demo) run(c, "INSERT INTO dudev.usuario (usuario) VALUES ('DUDEV')");
 
         if (demo) {
-            const auto tables = schemaTables();
             std::size_t done = 0;
-            for (const auto& t : tables) {
-                if (t.sqliteName != "ENGINE_ROLE" && t.sqliteName != "DUDEV__CONFIG_DUDEV")
-                    copyTable(c, demo.get(), t);
+            for (const auto& t : generated) {
+                if (t.def.sqliteName != "ENGINE_ROLE" && t.def.sqliteName != "DUDEV__CONFIG_DUDEV")
+                    copyTable(c, demo.get(), t.def);
                 ++done;
                 if (options.demo.progress)
                     options.demo.progress("copying to PostgreSQL",
-                                          static_cast<double>(done) / static_cast<double>(tables.size()));
+                                          static_cast<double>(done) / static_cast<double>(generated.size()));
             }
             // The configuration row as the generator left it.
             schema_detail::Stmt config(demo.get(), "SELECT * FROM DUDEV__CONFIG_DUDEV");
@@ -590,9 +609,13 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
                     run(c, "UPDATE dudev.config_dudev SET " + quoteIdent(c, column) + " = $1::numeric", {v});
                 }
             }
+        }
+        // Indexes and keys after the rows: built once over the whole table, checked once.
+        createLinks(c, generated);
+        if (demo) {
             raiseSequences(c, schemaSequences());
             raiseSequences(c, keySequences(c));
-            for (const auto& t : schemaTables()) run(c, "ANALYZE " + t.pgName);
+            for (const auto& t : generated) run(c, "ANALYZE " + t.def.pgName);
         }
         installRoutines(c);
         grantRights(c);
