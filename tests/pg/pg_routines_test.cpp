@@ -4,19 +4,28 @@
 #include "server/Errors.h"
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "PgCluster.h"
 #include "PgConn.h"
+#include "RoutineCases.h"
 #include "server/pg/PgSchema.h"
 
-// The catalogue's routines on PostgreSQL, on the same rows and with the same expectations as the
-// embedded engine's routine tests.
+// The catalogue's routines on PostgreSQL: the cases shared with the embedded engine's routine tests
+// (RoutineCases.h), and what is particular to PostgreSQL (roles, session settings, the posting
+// error's hand-back).
 
 namespace {
 
 using Opt = std::optional<std::string>;
+
+// A call as the module writes it, as PostgreSQL names the routines: S.PKG.NAME is s.pkg__name.
+std::string pgCall(const std::string& call) {
+    static const std::regex packaged(R"((\w+)\.(\w+)\.(\w+)\()");
+    return std::regex_replace(call, packaged, "$1.$2__$3(");
+}
 
 class PgRoutinesTest : public ::testing::Test {
   protected:
@@ -35,13 +44,10 @@ class PgRoutinesTest : public ::testing::Test {
 
     void put(const std::string& sql, const std::vector<Opt>& params = {}) { fixture->exec(sql, params); }
 
-    struct Case {
-        std::string call;
-        Opt expected;
-    };
+    using Case = routine_cases::Case;
     void check(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
-            const auto got = pg->rows("SELECT " + c.call);
+            const auto got = pg->rows("SELECT " + pgCall(c.call));
             ASSERT_EQ(got.size(), 1u) << c.call;
             EXPECT_EQ(got[0][0], c.expected) << c.call << " gave " << got[0][0].value_or("NULL");
         }
@@ -59,38 +65,15 @@ class PgRoutinesTest : public ::testing::Test {
 };
 
 TEST_F(PgRoutinesTest, StockIssuesAndQuarterlyConsumption) {
-    put("INSERT INTO dudev_mat.almoxarifado (codigo_almoxarifado, codigo_empresa) VALUES (10, 1), (11, 1), (20, 2)");
-    movement(100, 10, "2026-01-05 08:00:00", "E", "50");
-    movement(100, 10, "2026-01-20 10:00:00", "S", "7.5");
-    movement(100, 10, "2026-02-10 12:00:00", "S", "0.1");
-    movement(100, 10, "2026-02-10 12:00:01", "S", "0.2");
-    movement(100, 11, "2026-02-15 00:00:00", "S", "4");
-    movement(100, 20, "2026-02-15 00:00:00", "S", "1000");  // another company's warehouse
-    movement(200, 10, "2026-02-15 00:00:00", "S", "300");   // another material
-    movement(100, 10, "2026-03-01 00:00:00", "S", "2");
-    movement(100, 10, "2026-03-31 23:59:59", "E", "5");
-    movement(100, 11, "2025-12-31 23:59:59", "S", "100");  // the month before the quarter
-    movement(100, 11, "2026-04-01 00:00:00", "S", "100");  // the month of the date itself
-
-    check({
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-02-10 12:00:00')", "42.4"},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-02-10 12:00:01')", "42.2"},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-12-31 00:00:00')", "45.2"},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2025-12-31 00:00:00')", "0"},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 11, '2026-03-01 00:00:00')", "-104"},
-        {"dudev_mat.estoque_atual_almoxarifado(100.0, 10, '2026-01-31')", "42.5"},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, null)", std::nullopt},
-        // A date value rather than a text.
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, timestamp '2026-02-10 12:00:00')", "42.4"},
-        {"dudev_mat.saidas(100, '2026-02-10 12:00:00', '2026-02-15 00:00:00', 1)", "4.3"},
-        {"dudev_mat.saidas(100, '2026-02-10 12:00:01', '2026-02-14 23:59:59', 1)", "0.2"},
-        {"dudev_mat.saidas(100, '2026-02-01 00:00:00', '2026-02-28 23:59:59', 2)", "1000"},
-        {"dudev_mat.saidas(100, '2026-02-01 00:00:00', '2026-02-28 23:59:59', 3)", "0"},
-        {"dudev_mat.pkg_solicitacao_compra__consumo_medio_trimestre(100, '2026-04-15 00:00:00', 1)", "4.6"},
-        {"dudev_mat.pkg_solicitacao_compra__consumo_medio_trimestre(100, '2026-04-30 23:59:59', 1)", "4.6"},
-        {"dudev_mat.pkg_solicitacao_compra__consumo_medio_trimestre(100, '2026-03-01 00:00:00', 1)", "37.266667"},
-        {"dudev_mat.pkg_solicitacao_compra__consumo_medio_trimestre(100, '2026-02-01 00:00:00', 2)", "0"},
-    });
+    for (const auto& w : routine_cases::kWarehouses)
+        put("INSERT INTO dudev_mat.almoxarifado (codigo_almoxarifado, codigo_empresa) VALUES ($1, $2)",
+            {std::to_string(w.warehouse), std::to_string(w.company)});
+    for (const auto& m : routine_cases::kMovements)
+        movement(m.material, m.warehouse, m.date, m.type, m.quantity);
+    check(routine_cases::kStockCases);
+    // Dates as date values rather than texts.
+    check({{"dudev_mat.estoque_atual_almoxarifado(100, 10, timestamp '2026-02-10 12:00:00')", "42.4"},
+           {"dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(100, localtimestamp(0), 3)", "0"}});
     // PostgreSQL would read 'yesterday' as a date; the routine refuses it by name.
     for (const char* call : {"dudev_mat.estoque_atual_almoxarifado(100, 10, 'yesterday')",
                              "dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-02-30')"})
@@ -100,83 +83,37 @@ TEST_F(PgRoutinesTest, StockIssuesAndQuarterlyConsumption) {
 }
 
 TEST_F(PgRoutinesTest, PendingRequisitionQuantity) {
-    struct Req {
-        int year, number, material, company, warehouse;
-        const char* date;
-        const char* qty;
-        Opt approved, item, writtenOff;
-    };
-    const std::vector<Req> reqs = {
-        {2026, 1, 100, 1, 10, "2026-03-01 09:00:00", "1", "S", {}, {}},   // counts
-        {2026, 2, 100, 1, 11, "2026-03-10 15:00:00", "2", "P", {}, {}},   // counts: same day
-        {2026, 3, 100, 1, 10, "2026-03-11 00:00:00", "4", "S", {}, {}},   // after the date
-        {2026, 4, 100, 1, 10, "2026-03-01 00:00:00", "8", "N", {}, {}},   // not approved
-        {2026, 5, 100, 1, 10, "2026-03-01 00:00:00", "16", "S", {}, {}},  // the one being edited
-        {2025, 5, 100, 1, 10, "2025-03-01 00:00:00", "32", "S", {}, {}},  // same number, other year
-        {2026, 7, 100, 1, 10, "2026-03-01 00:00:00", "64", "S", "1", {}},  // already bought
-        {2026, 8, 100, 1, 10, "2026-03-01 00:00:00", "128", "S", {}, "2026-03-02 00:00:00"},
-        {2026, 9, 100, 2, 10, "2026-03-01 00:00:00", "256", "S", {}, {}},   // other company
-        {2026, 10, 200, 1, 10, "2026-03-01 00:00:00", "512", "S", {}, {}},  // other material
-        {2026, 11, 100, 1, 10, "2026-03-01 00:00:00", "1024", {}, {}, {}},  // undecided
-    };
-    for (const Req& r : reqs)
+    for (const auto& r : routine_cases::kRequisitions)
         put("INSERT INTO dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, codigo_material,"
             " codigo_empresa, codigo_almoxarifado, data, quantidade, aprovado, id_item_compra, data_baixa)"
             " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
             {std::to_string(r.year), std::to_string(r.number), std::to_string(r.material),
-             std::to_string(r.company), std::to_string(r.warehouse), r.date, r.qty, r.approved, r.item,
+             std::to_string(r.company), std::to_string(r.warehouse), r.date, r.quantity, r.approved, r.item,
              r.writtenOff});
-
-    const std::string f = "dudev_mat.pkg_solicitacao_compra__quantidade_solicitacao";
-    check({
-        {f + "(100, 0, 1, '2026-03-10 00:00:00', 2026, 5)", "35"},
-        {f + "(100, 10, 1, '2026-03-10 00:00:00', 2026, 5)", "33"},
-        {f + "(100, 11, 1, '2026-03-10 00:00:00', 2026, 5)", "2"},
-        {f + "(100, null, 1, '2026-03-10 00:00:00', 2026, 5)", "35"},
-        {f + "(100, 0, 1, '2026-03-10 00:00:00', null, null)", "51"},  // a requisition not yet numbered
-        {f + "(100, 0, 1, '2026-03-11 00:00:00', 2026, 5)", "39"},
-        {f + "(100, 0, 2, '2026-03-10 00:00:00', 2026, 5)", "256"},
-        {f + "(100, 0, 3, '2026-03-10 00:00:00', 2026, 5)", "0"},
-        {f + "(null, 0, 1, '2026-03-10 00:00:00', 2026, 5)", std::nullopt},
-    });
+    check(routine_cases::kPendingCases);
+    check({{"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(null, 0, 1, '2026-03-10', 2026, 5)",
+            std::nullopt}});
 }
 
 TEST_F(PgRoutinesTest, LastPurchasePriceAndOpenOrderQuantity) {
-    put("INSERT INTO dudev_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_empresa, data, situacao) "
-        "VALUES (2026, 1, 1, '2026-02-01 00:00:00', 'F'), (2026, 2, 1, '2026-03-10 18:00:00', 'F'), "
-        "(2025, 9, 1, '2026-03-10 18:00:00', 'F'), (2026, 3, 1, '2026-03-11 00:00:00', 'A'), "
-        "(2026, 4, 2, '2026-03-09 00:00:00', 'A'), (2026, 5, 1, '2026-03-05 00:00:00', 'A')");
-    put("INSERT INTO dudev_mat.item_ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_material, "
-        "quantidade, quantidade_recebida, valor_unitario) VALUES "
-        "(2026, 1, 100, 5, 5, 10), (2026, 2, 100, 5, 5, 12), (2025, 9, 100, 5, 5, 11), "
-        "(2026, 3, 100, 10, 4, 99), (2026, 4, 100, 50, 0, 55), (2026, 5, 200, 7, 0, 77), (2026, 5, 100, 3, 0, 13.5)");
-    const std::string price = "dudev_mat.pkg_solicitacao_compra__valor_ultima_compra";
-    const std::string pending = "dudev_mat.pkg_ordem_compra__quantidade_pendente";
-    check({
-        {price + "(100, '2026-03-10 00:00:00', 1)", "12"},
-        {price + "(100, '2026-03-09 00:00:00', 1)", "13.5"},
-        {price + "(100, '2026-02-15 00:00:00', 1)", "10"},
-        {price + "(100, '2026-01-01 00:00:00', 1)", std::nullopt},
-        {price + "(100, '2026-12-31 00:00:00', 2)", "55"},
-        {"coalesce(" + price + "(300, '2026-12-31 00:00:00', 1), 0)", "0"},
-        {pending + "(100, 1)", "9"},
-        {pending + "(100, 2)", "50"},
-        {pending + "(100, 3)", "0"},
-        {pending + "(200.0, 1)", "7"},
-    });
+    for (const auto& o : routine_cases::kOrders)
+        put("INSERT INTO dudev_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_empresa, data, "
+            "situacao) VALUES ($1, $2, $3, $4, $5)",
+            {std::to_string(o.year), std::to_string(o.number), std::to_string(o.company), o.date, o.situation});
+    for (const auto& i : routine_cases::kOrderItems)
+        put("INSERT INTO dudev_mat.item_ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_material, "
+            "quantidade, quantidade_recebida, valor_unitario) VALUES ($1, $2, $3, $4, $5, $6)",
+            {std::to_string(i.year), std::to_string(i.number), std::to_string(i.material), i.quantity, i.received,
+             i.price});
+    check(routine_cases::kPurchaseCases);
 }
 
 TEST_F(PgRoutinesTest, AccountChildrenAndErrorMessages) {
-    put("INSERT INTO dudev_fis.conta_contabil (codigo_conta_contabil, conta, codigo_empresa, "
-        "codigo_conta_contabil_pai) VALUES (1, 500, 1, NULL), (2, 501, 1, 1), (3, 1, 1, 2)");
-    const std::string children = "dudev_fis.pkg_conta_contabil__possui_filhos";
-    check({
-        {children + "(1)", "1"},
-        {children + "(2.0)", "1"},
-        {children + "(3)", "0"},
-        {children + "(500)", "0"},  // 500 is an account number, not an id
-        {children + "(null)", "0"},
-    });
+    for (const auto& a : routine_cases::kAccounts)
+        put("INSERT INTO dudev_fis.conta_contabil (codigo_conta_contabil, conta, codigo_empresa, "
+            "codigo_conta_contabil_pai) VALUES ($1, $2, $3, $4)",
+            {std::to_string(a.id), std::to_string(a.number), std::to_string(a.company), a.parent});
+    check(routine_cases::kChildrenCases);
 
     // The general pattern sorts first as text but was written second: the order written decides.
     put("INSERT INTO dudev.mensagem_erro (padrao, mensagem) VALUES ('%UNIQUE constraint failed%', "
