@@ -72,10 +72,10 @@ TEST(PgCreateDatabase, CopiesTheDemoOfTheSameOptionsAndSetsTheCountersAboveItsKe
     sqlite3_finalize(s);
     sqlite3_prepare_v2(embedded, "SELECT hex(ANEXO) FROM DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS ORDER BY 1 LIMIT 1",
                        -1, &s, nullptr);
-    if (sqlite3_step(s) == SQLITE_ROW)
-        EXPECT_EQ(pg.value("SELECT upper(encode(anexo, 'hex')) FROM dudev_mat.solicitacao_compra_anexos ORDER BY 1 "
-                           "LIMIT 1"),
-                  reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(pg.value("SELECT upper(encode(anexo, 'hex')) FROM dudev_mat.solicitacao_compra_anexos ORDER BY 1 "
+                       "LIMIT 1"),
+              reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
     sqlite3_close(embedded);
 

@@ -127,7 +127,6 @@ class RoutinesTest : public ::testing::Test {
 };
 
 Value integer(std::int64_t v) { return Value::integer(v); }
-Value real(double v) { return Value::real(v); }
 
 TEST_F(RoutinesTest, StockIssuesAndQuarterlyConsumption) {
     for (const auto& w : routine_cases::kWarehouses)
