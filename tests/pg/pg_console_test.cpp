@@ -41,17 +41,20 @@ TEST(PgConsole, CreateCheckUserAndBackup) {
     EXPECT_NE(r.out.find(db.name() + ": structure ok"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("sequence DUDEV_MAT.SQ_SOLICITACAO_COMPRA: last "), std::string::npos) << r.out;
 
-    // A counter set back below the stored numbers, and a second configuration row slipped in past
-    // the rule, are both reported.
+    // A counter set back below the stored numbers, a second configuration row slipped in past the
+    // rule and a routine dropped are all reported.
     PgConn pg(db.uri());
     pg.exec("SELECT setval('dudev_mat.sq_solicitacao_compra', 1)");
     pg.exec("ALTER TABLE dudev.config_dudev DISABLE TRIGGER USER");
     pg.exec("INSERT INTO dudev.config_dudev DEFAULT VALUES");
+    pg.exec("DROP FUNCTION dudev.permissao_empresa");
     r = console({"check", db.uri()});
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("SQ_SOLICITACAO_COMPRA: last 1, highest key "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("BEHIND"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("DUDEV.CONFIG_DUDEV holds 2 rows"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("missing routine dudev.permissao_empresa"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("missing routine dudev_mat"), std::string::npos) << r.out;
 
     // A user: its password from standard input, kept by PostgreSQL as a verifier.
     const std::string name = "COMPRADOR_" + std::to_string(::getpid());

@@ -665,6 +665,24 @@ std::vector<std::string> structureProblems(PGconn* conn) {
                              "WHERE n.nspname LIKE 'dudev%' AND NOT convalidated ORDER BY 1");
     for (int i = 0; i < PQntuples(constraints.get()); ++i)
         problems.push_back(std::string("constraint not validated: ") + PQgetvalue(constraints.get(), i, 0));
+    // Every routine of the catalogue, and the posting check.
+    for (const RoutineInfo& routine : serverRoutines()) {
+        const std::string dotted = lower(routine.oracleName);
+        const auto first = dotted.find('.');
+        std::string name = dotted.substr(first + 1);
+        if (const auto second = name.find('.'); second != std::string::npos) name.replace(second, 1, "__");
+        Result r = run(conn,
+                       "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                       "WHERE n.nspname = $1 AND p.proname = $2",
+                       {dotted.substr(0, first), name});
+        if (std::string(PQgetvalue(r.get(), 0, 0)) == "0")
+            problems.push_back("missing routine " + dotted.substr(0, first) + "." + name);
+    }
+    Result triggers = run(conn,
+                          "SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass('dudev_mat.solicitacao_compra') "
+                          "AND tgname IN ('engine_posting_insert', 'engine_posting_update') AND tgenabled <> 'D'");
+    if (std::string(PQgetvalue(triggers.get(), 0, 0)) != "2")
+        problems.push_back("the accounting posting triggers of DUDEV_MAT.SOLICITACAO_COMPRA are missing or disabled");
     Result rows = run(conn, "SELECT (SELECT count(*) FROM dudev.config_dudev), (SELECT count(*) FROM public.dual)");
     if (std::string(PQgetvalue(rows.get(), 0, 0)) != "1")
         problems.push_back(std::string("DUDEV.CONFIG_DUDEV holds ") + PQgetvalue(rows.get(), 0, 0) +

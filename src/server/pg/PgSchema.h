@@ -68,8 +68,9 @@ struct SequenceStatus {
     bool behind() const { return highestKey && (!lastValue || *lastValue < *highestKey); }
 };
 std::vector<SequenceStatus> sequenceStatus(PGconn* conn);
-// Problems PostgreSQL can see without extensions: missing tables, invalid indexes, constraints not
-// validated, the single-row tables. Empty when sound.
+// Problems PostgreSQL can see without extensions: missing tables, views or routines, the posting
+// triggers missing or disabled, invalid indexes, constraints not validated, the single-row tables.
+// Empty when sound.
 std::vector<std::string> structureProblems(PGconn* conn);
 
 // A new connection; DatabaseError with libpq's message when it cannot be made.
