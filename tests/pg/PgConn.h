@@ -48,7 +48,8 @@ class PgConn {
         std::string message;
         return run(sql, params, out, message) ? "(no error)" : message;
     }
-    // The DETAIL of the last error.
+    // The SQLSTATE and DETAIL of the last error.
+    const std::string& lastState() const { return state_; }
     const std::string& lastDetail() const { return detail_; }
 
   private:
@@ -65,6 +66,8 @@ class PgConn {
                                                                     : PQresultErrorMessage(r);
             const char* d = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
             detail_ = d ? d : "";
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            state_ = state ? state : "";
         }
         for (int i = 0; ok && i < PQntuples(r); ++i) {
             Row row;
@@ -77,5 +80,6 @@ class PgConn {
     }
 
     PGconn* conn_;
+    std::string state_;
     std::string detail_;
 };

@@ -212,7 +212,8 @@ TEST_F(PgRoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
         const std::string error = pg->error(insert, {std::to_string(number), std::to_string(company), commitment});
         if (error == "(no error)") return;
         errors.push_back(error);
-        pg->exec("SELECT dudev_fis.engine_guarda_inconsistencia($1)", {pg->lastDetail()});
+        EXPECT_EQ(pg->lastState(), server::pg::kPostingErrorState);
+        server::pg::keepInconsistency(pg->get(), pg->lastDetail());
     };
 
     save(30, 3, "999");  // posting off: nothing is checked
@@ -232,7 +233,7 @@ TEST_F(PgRoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
         "UPDATE dudev_mat.solicitacao_compra SET codigo_empenho = 777, quantidade = 2 WHERE numero_solicitacao = 31";
     errors.push_back(pg->error(change));
     EXPECT_NE(errors.back().find("CTB_ONLINE"), std::string::npos);
-    pg->exec("SELECT dudev_fis.engine_guarda_inconsistencia($1)", {pg->lastDetail()});
+    server::pg::keepInconsistency(pg->get(), pg->lastDetail());
     EXPECT_EQ(pg->rows("SELECT codigo_empenho, quantidade FROM dudev_mat.solicitacao_compra WHERE "
                        "numero_solicitacao = 31"),
               (std::vector<PgConn::Row>{{"500", "1"}}));

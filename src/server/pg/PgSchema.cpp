@@ -503,6 +503,10 @@ void installRoutines(PGconn* conn) {
     tx.commit();
 }
 
+void keepInconsistency(PGconn* conn, const std::string& detail) {
+    run(conn, "SELECT dudev_fis.engine_guarda_inconsistencia($1)", {detail}, "keeping an accounting inconsistency");
+}
+
 void saveUser(PGconn* conn, const server::UserSpec& user) {
     const std::string name = identifier(user.name, "user");
     const std::string role = roleOf(name);

@@ -43,6 +43,15 @@ void createSchema(PGconn* conn);
 // Creates (or replaces) the catalogue's routines and the accounting posting trigger.
 void installRoutines(PGconn* conn);
 
+// The accounting posting check fails a requisition's write with this SQLSTATE and the text
+// "ORA-20100: CTB_ONLINE: ..."; the error's DETAIL holds the inconsistency. The failed statement
+// rolls the session's pending list back with everything else, so the session that receives such an
+// error hands the DETAIL back with keepInconsistency outside any transaction: at once when it works
+// in autocommit, otherwise once its transaction has ended (a list kept inside a transaction that
+// later rolls back would be lost again). GRAVA_INCONSISTENCIA then writes the list.
+inline constexpr const char* kPostingErrorState = "UDCTB";
+void keepInconsistency(PGconn* conn, const std::string& detail);
+
 // Gives the role DUDEV_USER (made when missing) its rights on every table, view, sequence and routine
 // of the schemas.
 void grantRights(PGconn* conn);
