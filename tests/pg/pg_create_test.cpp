@@ -91,6 +91,7 @@ TEST(PgCreateDatabase, CopiesTheDemoOfTheSameOptionsAndSetsTheCountersAboveItsKe
               "dudev");
     EXPECT_EQ(pg.value("SELECT has_table_privilege('dudev_user', 'dudev_mat.solicitacao_compra', 'INSERT')::text"),
               "true");
+    EXPECT_EQ(pg.value("SELECT has_table_privilege('dudev_user', 'dudev.engine_role', 'SELECT')::text"), "false");
     EXPECT_EQ(pg.value("SELECT count(*) FROM dudev.usuario WHERE usuario = 'DUDEV'"), "1");
     EXPECT_EQ(pg.value("SELECT count(*) FROM dudev.engine_role WHERE name = 'DUDEV_USER' AND password_hash IS NULL"),
               "1");

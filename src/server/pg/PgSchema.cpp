@@ -579,9 +579,6 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         auto declarations = embeddedSchema();
         const auto generated = generateTables(declarations.get());
         createObjects(c, declarations.get(), generated);
-        // Read before SET ROLE, when the user has no rights of DUDEV_USER yet.
-        run(c, "GRANT USAGE ON SCHEMA dudev TO PUBLIC");
-        run(c, "GRANT SELECT ON dudev.engine_role TO PUBLIC");
 
         if (options.rolePassword) {
             if (options.rolePassword->empty()) throw DatabaseError("a password must not be empty");
@@ -623,6 +620,9 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         }
         installRoutines(c);
         grantRights(c);
+        // The role's password hash, as the embedded engine keeps it. PostgreSQL gives a role's rights
+        // by membership, so nothing reads it there; it stays readable by DUDEV alone.
+        run(c, "REVOKE ALL ON dudev.engine_role FROM dudev_user");
         run(c, "RESET ROLE");
         run(c, "COMMIT");
     } catch (...) {

@@ -59,8 +59,10 @@ void grantRights(PGconn* conn);
 // Creates the module's database in the existing, empty PostgreSQL database `conninfo` names: the
 // schema owned by the role DUDEV (a login role without a password until one is set), the role
 // DUDEV_USER holding the rights on every object, the user row of DUDEV, the routines, and unless
-// options.empty the demo data of options.demo. options.rolePassword is kept hashed for the role's
-// SET ROLE check. One transaction: on failure nothing is left but roles that already existed.
+// options.empty the demo data of options.demo. options.rolePassword is kept hashed as the embedded
+// engine keeps it, readable by DUDEV only: on PostgreSQL SET ROLE DUDEV_USER is granted by
+// membership, not by a password. One transaction: on failure nothing is left but roles that
+// already existed.
 void createDatabase(const std::string& conninfo, const server::CreateOptions& options);
 
 // Adds or changes a user: a login role (NOINHERIT, member of DUDEV_USER: its rights come with SET
