@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -122,6 +123,37 @@ TEST(PgCreateDatabase, AFailureLeavesNothingBehind) {
     ASSERT_TRUE(hash);
     EXPECT_TRUE(server::verifyPassword(*hash, "papel"));
     EXPECT_EQ(pg.value("SELECT dudev_mat.pkg_ordem_compra__quantidade_pendente(1, 1)"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// A hosted server gives no superuser: the database's owner with the right to create roles makes the
+// module's database all the same.
+TEST(PgCreateDatabase, TheDatabaseOwnerMayCreateItWithoutBeingSuperuser) {
+    testsupport::PgScratchDatabase db;
+    const std::string creator = "criador_" + std::to_string(::getpid());
+    PgConn admin(db.uri());
+    admin.exec("CREATE ROLE " + creator + " LOGIN CREATEROLE");
+    admin.exec("ALTER DATABASE " + db.name() + " OWNER TO " + creator);
+    const std::string uri = db.uri();
+    const std::string asCreator = uri.substr(0, uri.find("://") + 3) + creator + uri.substr(uri.find('@'));
+
+    server::CreateOptions options = smallDemo();
+    options.empty = true;
+    server::pg::createDatabase(asCreator, options);
+    PgConn pg(asCreator);
+    EXPECT_EQ(pg.value("SELECT rolsuper::text FROM pg_roles WHERE rolname = current_user"), "false");
+    EXPECT_EQ(pg.value("SELECT tableowner FROM pg_tables WHERE schemaname = 'dudev_mat' AND tablename = "
+                       "'solicitacao_compra'"),
+              "dudev");
+    EXPECT_TRUE(server::pg::structureProblems(pg.get()).empty());
+
+    admin.exec("REASSIGN OWNED BY " + creator + " TO postgres");
+    admin.exec("ALTER DATABASE " + db.name() + " OWNER TO postgres");
+    admin.exec("DROP OWNED BY " + creator);
+    admin.exec("DROP ROLE " + creator);
 }
 
 }  // namespace
