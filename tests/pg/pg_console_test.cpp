@@ -86,6 +86,15 @@ TEST(PgConsole, CreateCheckUserAndBackup) {
     pg.exec("DROP ROLE " + role);
 }
 
+// A database the module's was never created in is not sound.
+TEST(PgConsole, CheckOfADatabaseWithoutTheSchemaFails) {
+    testsupport::PgScratchDatabase db;
+    const ConsoleRun r = console({"check", db.uri()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("missing table dudev_mat.solicitacao_compra"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SQ_SOLICITACAO_COMPRA: last none, highest key none: ok"), std::string::npos) << r.out;
+}
+
 // A password on the command line is refused before anything connects, and never echoed.
 TEST(PgConsole, APasswordInTheConnectionStringIsRefused) {
     const std::string uri = testsupport::pgClusterUri();

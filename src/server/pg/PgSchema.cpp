@@ -634,6 +634,11 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
 std::vector<SequenceStatus> sequenceStatus(PGconn* conn) {
     std::vector<SequenceStatus> out;
     for (const auto& s : schemaSequences()) {
+        // A database without the key table has no keys to be behind (check reports the table).
+        if (std::string(PQgetvalue(run(conn, "SELECT to_regclass($1) IS NULL", {s.keyTable}).get(), 0, 0)) == "t") {
+            out.push_back({s.pgName, std::nullopt, std::nullopt});
+            continue;
+        }
         Result r = run(conn, "SELECT (SELECT last_value FROM pg_sequences WHERE schemaname || '.' || sequencename = $1), "
                              "(SELECT max(" + s.keyColumn + ")::bigint FROM " + s.keyTable + ")",
                        {s.pgName});
@@ -687,6 +692,11 @@ std::vector<std::string> structureProblems(PGconn* conn) {
                           "AND tgname IN ('engine_posting_insert', 'engine_posting_update') AND tgenabled <> 'D'");
     if (std::string(PQgetvalue(triggers.get(), 0, 0)) != "2")
         problems.push_back("the accounting posting triggers of DUDEV_MAT.SOLICITACAO_COMPRA are missing or disabled");
+    // The single-row tables, when they are there at all (a missing one is reported above).
+    const bool present =
+        std::string(PQgetvalue(run(conn, "SELECT to_regclass('dudev.config_dudev') IS NOT NULL AND "
+                                         "to_regclass('public.dual') IS NOT NULL").get(), 0, 0)) == "t";
+    if (!present) return problems;
     Result rows = run(conn, "SELECT (SELECT count(*) FROM dudev.config_dudev), (SELECT count(*) FROM public.dual)");
     if (std::string(PQgetvalue(rows.get(), 0, 0)) != "1")
         problems.push_back(std::string("DUDEV.CONFIG_DUDEV holds ") + PQgetvalue(rows.get(), 0, 0) +
