@@ -24,7 +24,8 @@ class PgConn {
     using Row = std::vector<std::optional<std::string>>;
 
     // Runs the statement and returns its rows; a failure is a test failure.
-    std::vector<Row> rows(const std::string& sql, const std::vector<std::optional<std::string>>& params = {}) {
+    std::vector<Row> rows(const std::string& sql,
+                          const std::vector<std::optional<std::string>>& params = {}) {
         std::vector<Row> out;
         std::string error;
         if (!run(sql, params, out, error)) ADD_FAILURE() << sql << ": " << error;
@@ -53,17 +54,18 @@ class PgConn {
     const std::string& lastDetail() const { return detail_; }
 
   private:
-    bool run(const std::string& sql, const std::vector<std::optional<std::string>>& params, std::vector<Row>& out,
-             std::string& error) {
+    bool run(const std::string& sql, const std::vector<std::optional<std::string>>& params,
+             std::vector<Row>& out, std::string& error) {
         std::vector<const char*> values;
         for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-        PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                   nullptr, nullptr, 0);
+        PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0);
         const auto status = PQresultStatus(r);
         const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
         if (!ok) {
-            error = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
-                                                                    : PQresultErrorMessage(r);
+            error = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                        ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)
+                        : PQresultErrorMessage(r);
             const char* d = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
             detail_ = d ? d : "";
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -72,7 +74,8 @@ class PgConn {
         for (int i = 0; ok && i < PQntuples(r); ++i) {
             Row row;
             for (int j = 0; j < PQnfields(r); ++j)
-                row.push_back(PQgetisnull(r, i, j) ? std::nullopt : std::optional<std::string>(PQgetvalue(r, i, j)));
+                row.push_back(PQgetisnull(r, i, j) ? std::nullopt
+                                                   : std::optional<std::string>(PQgetvalue(r, i, j)));
             out.push_back(std::move(row));
         }
         PQclear(r);

@@ -62,10 +62,11 @@ TEST(PgConsole, CreateCheckUserAndBackup) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(pg.value("SELECT left(rolpassword, 14) FROM pg_authid WHERE rolname = lower($1)", {name}),
               "SCRAM-SHA-256$");
-    EXPECT_EQ(pg.rows("SELECT u.no_delete, e.codigo_empresa FROM dudev.usuario u JOIN dudev.usuario_empresa e "
-                      "USING (usuario) WHERE usuario = $1",
-                      {name}),
-              (std::vector<PgConn::Row>{{"1", "2"}}));
+    EXPECT_EQ(
+        pg.rows("SELECT u.no_delete, e.codigo_empresa FROM dudev.usuario u JOIN dudev.usuario_empresa e "
+                "USING (usuario) WHERE usuario = $1",
+                {name}),
+        (std::vector<PgConn::Row>{{"1", "2"}}));
 
     // The backup is pg_dump's custom format; an existing destination is never overwritten.
     TempDir dir;
@@ -92,13 +93,15 @@ TEST(PgConsole, CheckOfADatabaseWithoutTheSchemaFails) {
     const ConsoleRun r = console({"check", db.uri()});
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.out.find("missing table dudev_mat.solicitacao_compra"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SQ_SOLICITACAO_COMPRA: last none, highest key none: ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SQ_SOLICITACAO_COMPRA: last none, highest key none: ok"), std::string::npos)
+        << r.out;
 }
 
 // A password on the command line is refused before anything connects, and never echoed.
 TEST(PgConsole, APasswordInTheConnectionStringIsRefused) {
     const std::string uri = testsupport::pgClusterUri();
-    for (const std::string& target : {uri + "&password=segredo123", std::string("host=/tmp dbname=x password=segredo123")})
+    for (const std::string& target :
+         {uri + "&password=segredo123", std::string("host=/tmp dbname=x password=segredo123")})
         for (const auto& args : std::vector<std::vector<std::string>>{{"check", target},
                                                                       {"create", target, "--empty"},
                                                                       {"backup", target, "/tmp/never.dump"},

@@ -57,26 +57,30 @@ TEST(PgCreateDatabase, CopiesTheDemoOfTheSameOptionsAndSetsTheCountersAboveItsKe
     EXPECT_GT(rows, 1000);
     // Values come across unchanged: dates, decimals, texts with accents, blobs.
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(embedded,
-                       "SELECT NUMERO_SOLICITACAO, DATA, QUANTIDADE, OBSERVACAO FROM DUDEV_MAT__SOLICITACAO_COMPRA "
-                       "WHERE OBSERVACAO IS NOT NULL ORDER BY ID_SOLICITACAO_COMPRA LIMIT 1",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(
+        embedded,
+        "SELECT NUMERO_SOLICITACAO, DATA, QUANTIDADE, OBSERVACAO FROM DUDEV_MAT__SOLICITACAO_COMPRA "
+        "WHERE OBSERVACAO IS NOT NULL ORDER BY ID_SOLICITACAO_COMPRA LIMIT 1",
+        -1, &s, nullptr);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
     const std::string number = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    EXPECT_EQ(pg.rows("SELECT to_char(data, 'YYYY-MM-DD HH24:MI:SS'), quantidade::float8::text, observacao FROM "
-                      "dudev_mat.solicitacao_compra WHERE numero_solicitacao = $1 AND observacao IS NOT NULL "
-                      "ORDER BY id_solicitacao_compra LIMIT 1",
-                      {number}),
-              (std::vector<PgConn::Row>{{reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
-                                         reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
-                                         reinterpret_cast<const char*>(sqlite3_column_text(s, 3))}}));
+    EXPECT_EQ(
+        pg.rows("SELECT to_char(data, 'YYYY-MM-DD HH24:MI:SS'), quantidade::float8::text, observacao FROM "
+                "dudev_mat.solicitacao_compra WHERE numero_solicitacao = $1 AND observacao IS NOT NULL "
+                "ORDER BY id_solicitacao_compra LIMIT 1",
+                {number}),
+        (std::vector<PgConn::Row>{{reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                                   reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
+                                   reinterpret_cast<const char*>(sqlite3_column_text(s, 3))}}));
     sqlite3_finalize(s);
-    sqlite3_prepare_v2(embedded, "SELECT hex(ANEXO) FROM DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS ORDER BY 1 LIMIT 1",
-                       -1, &s, nullptr);
+    sqlite3_prepare_v2(embedded,
+                       "SELECT hex(ANEXO) FROM DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS ORDER BY 1 LIMIT 1", -1,
+                       &s, nullptr);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-    EXPECT_EQ(pg.value("SELECT upper(encode(anexo, 'hex')) FROM dudev_mat.solicitacao_compra_anexos ORDER BY 1 "
-                       "LIMIT 1"),
-              reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    EXPECT_EQ(
+        pg.value("SELECT upper(encode(anexo, 'hex')) FROM dudev_mat.solicitacao_compra_anexos ORDER BY 1 "
+                 "LIMIT 1"),
+        reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
     sqlite3_close(embedded);
 
@@ -86,16 +90,23 @@ TEST(PgCreateDatabase, CopiesTheDemoOfTheSameOptionsAndSetsTheCountersAboveItsKe
     }
     EXPECT_GT(std::stoll(*pg.value("SELECT nextval('dudev_mat.sq_solicitacao_compra')")),
               std::stoll(*pg.value("SELECT max(numero_solicitacao) FROM dudev_mat.solicitacao_compra")));
-    pg.exec("INSERT INTO dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao) VALUES (2099, 1)");
+    pg.exec(
+        "INSERT INTO dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao) VALUES (2099, 1)");
     EXPECT_TRUE(server::pg::structureProblems(pg.get()).empty());
-    EXPECT_EQ(pg.value("SELECT tableowner FROM pg_tables WHERE schemaname = 'dudev_mat' AND tablename = 'material'"),
-              "dudev");
-    EXPECT_EQ(pg.value("SELECT has_table_privilege('dudev_user', 'dudev_mat.solicitacao_compra', 'INSERT')::text"),
-              "true");
-    EXPECT_EQ(pg.value("SELECT has_table_privilege('dudev_user', 'dudev.engine_role', 'SELECT')::text"), "false");
+    EXPECT_EQ(
+        pg.value(
+            "SELECT tableowner FROM pg_tables WHERE schemaname = 'dudev_mat' AND tablename = 'material'"),
+        "dudev");
+    EXPECT_EQ(
+        pg.value("SELECT has_table_privilege('dudev_user', 'dudev_mat.solicitacao_compra', 'INSERT')::text"),
+        "true");
+    EXPECT_EQ(pg.value("SELECT has_table_privilege('dudev_user', 'dudev.engine_role', 'SELECT')::text"),
+              "false");
     EXPECT_EQ(pg.value("SELECT count(*) FROM dudev.usuario WHERE usuario = 'DUDEV'"), "1");
-    EXPECT_EQ(pg.value("SELECT count(*) FROM dudev.engine_role WHERE name = 'DUDEV_USER' AND password_hash IS NULL"),
-              "1");
+    EXPECT_EQ(
+        pg.value(
+            "SELECT count(*) FROM dudev.engine_role WHERE name = 'DUDEV_USER' AND password_hash IS NULL"),
+        "1");
 
     // The module's database is made once.
     EXPECT_THROW(server::pg::createDatabase(db.uri(), smallDemo()), server::DatabaseError);

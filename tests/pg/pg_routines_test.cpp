@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "server/Errors.h"
 #include <memory>
 #include <optional>
 #include <regex>
@@ -11,6 +10,7 @@
 #include "PgCluster.h"
 #include "PgConn.h"
 #include "RoutineCases.h"
+#include "server/Errors.h"
 #include "server/pg/PgSchema.h"
 
 // The catalogue's routines on PostgreSQL: the cases shared with the embedded engine's routine tests
@@ -37,7 +37,8 @@ class PgRoutinesTest : public ::testing::Test {
         // Fixture rows go in as a loading tool writes them: no keys checked, no posting run.
         fixture = std::make_unique<PgConn>(db.uri());
         fixture->exec("SET session_replication_role = replica");
-        put("INSERT INTO dudev_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Empresa'), (2, 'Empresa'), "
+        put("INSERT INTO dudev_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Empresa'), (2, "
+            "'Empresa'), "
             "(3, 'Empresa')");
         put("INSERT INTO dudev_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (1, 2)");
     }
@@ -54,7 +55,8 @@ class PgRoutinesTest : public ::testing::Test {
     }
 
     void movement(int material, int warehouse, const char* date, const char* type, const char* qty) {
-        put("INSERT INTO dudev_mat.movimento_estoque (codigo_material, codigo_almoxarifado, data, tipo, quantidade)"
+        put("INSERT INTO dudev_mat.movimento_estoque (codigo_material, codigo_almoxarifado, data, tipo, "
+            "quantidade)"
             " VALUES ($1, $2, $3, $4, $5)",
             {std::to_string(material), std::to_string(warehouse), date, type, qty});
     }
@@ -77,7 +79,8 @@ TEST_F(PgRoutinesTest, StockIssuesAndQuarterlyConsumption) {
     // PostgreSQL would read 'yesterday' as a date; the routine refuses it by name.
     for (const char* call : {"dudev_mat.estoque_atual_almoxarifado(100, 10, 'yesterday')",
                              "dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-02-30')"})
-        EXPECT_NE(pg->error(std::string("SELECT ") + call).find("ESTOQUE_ATUAL_ALMOXARIFADO"), std::string::npos)
+        EXPECT_NE(pg->error(std::string("SELECT ") + call).find("ESTOQUE_ATUAL_ALMOXARIFADO"),
+                  std::string::npos)
             << call;
     EXPECT_NE(pg->error("SELECT dudev_mat.saidas(100, 10)").find("does not exist"), std::string::npos);
 }
@@ -97,14 +100,17 @@ TEST_F(PgRoutinesTest, PendingRequisitionQuantity) {
 
 TEST_F(PgRoutinesTest, LastPurchasePriceAndOpenOrderQuantity) {
     for (const auto& o : routine_cases::kOrders)
-        put("INSERT INTO dudev_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_empresa, data, "
+        put("INSERT INTO dudev_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_empresa, "
+            "data, "
             "situacao) VALUES ($1, $2, $3, $4, $5)",
-            {std::to_string(o.year), std::to_string(o.number), std::to_string(o.company), o.date, o.situation});
+            {std::to_string(o.year), std::to_string(o.number), std::to_string(o.company), o.date,
+             o.situation});
     for (const auto& i : routine_cases::kOrderItems)
-        put("INSERT INTO dudev_mat.item_ordem_compra (ano_ordem_compra, numero_ordem_compra, codigo_material, "
+        put("INSERT INTO dudev_mat.item_ordem_compra (ano_ordem_compra, numero_ordem_compra, "
+            "codigo_material, "
             "quantidade, quantidade_recebida, valor_unitario) VALUES ($1, $2, $3, $4, $5, $6)",
-            {std::to_string(i.year), std::to_string(i.number), std::to_string(i.material), i.quantity, i.received,
-             i.price});
+            {std::to_string(i.year), std::to_string(i.number), std::to_string(i.material), i.quantity,
+             i.received, i.price});
     check(routine_cases::kPurchaseCases);
 }
 
@@ -117,9 +123,12 @@ TEST_F(PgRoutinesTest, AccountChildrenAndErrorMessages) {
 
     // The general pattern sorts first as text but was written second: the order written decides.
     put("INSERT INTO dudev.mensagem_erro (padrao, mensagem) VALUES ('%UNIQUE constraint failed%', "
-        "'Registro já existe.'), ('%%constraint failed%', 'Dados inválidos.'), ('ORA-_____:%', 'Erro do servidor.'), "
+        "'Registro já existe.'), ('%%constraint failed%', 'Dados inválidos.'), ('ORA-_____:%', 'Erro do "
+        "servidor.'), "
         "('50\\%%', 'Barra invertida.')");
-    const auto message = [&](const Opt& raw) { return pg->value("SELECT dudev.pkg_erro__mensagem_erro($1)", {raw}); };
+    const auto message = [&](const Opt& raw) {
+        return pg->value("SELECT dudev.pkg_erro__mensagem_erro($1)", {raw});
+    };
     EXPECT_EQ(message("UNIQUE constraint failed: X.NUMERO"), "Registro já existe.");
     EXPECT_EQ(message("NOT NULL constraint failed: X.Y"), "Dados inválidos.");
     EXPECT_EQ(message("unique constraint failed: x"), "Dados inválidos.");  // LIKE is case-sensitive
@@ -139,7 +148,8 @@ TEST_F(PgRoutinesTest, CompanyAndNationalSettingsAreSessionState) {
     EXPECT_EQ(pg->value("SELECT dudev.pkg_dudev__get_empresa()"), "3");
     pg->exec("SELECT dudev.pkg_dudev__set_empresa(2)");
     EXPECT_EQ(pg->value("SELECT dudev.pkg_dudev__get_empresa()"), "2");
-    EXPECT_NE(pg->error("SELECT dudev.pkg_dudev__set_empresa($1)", {"x"}).find("SET_EMPRESA"), std::string::npos);
+    EXPECT_NE(pg->error("SELECT dudev.pkg_dudev__set_empresa($1)", {"x"}).find("SET_EMPRESA"),
+              std::string::npos);
     EXPECT_EQ(pg->value("SELECT dudev.pkg_dudev__get_empresa()"), "2");
 
     PgConn other(db.uri());
@@ -160,10 +170,11 @@ TEST_F(PgRoutinesTest, UsersAreRolesWhosePermissionsTheRoutinesRead) {
     server::pg::saveUser(pg->get(), almox);
     const std::string role = "almox_" + std::to_string(::getpid());
     // PostgreSQL keeps only the SCRAM verifier; the user needs SET ROLE for the rights.
-    EXPECT_EQ(pg->value("SELECT left(rolpassword, 14) || rolinherit::text || rolcanlogin::text FROM pg_authid "
-                        "WHERE rolname = $1",
-                        {role}),
-              "SCRAM-SHA-256$falsetrue");
+    EXPECT_EQ(
+        pg->value("SELECT left(rolpassword, 14) || rolinherit::text || rolcanlogin::text FROM pg_authid "
+                  "WHERE rolname = $1",
+                  {role}),
+        "SCRAM-SHA-256$falsetrue");
     EXPECT_EQ(pg->value("SELECT pg_has_role($1, 'dudev_user', 'MEMBER')::text", {role}), "true");
 
     const std::string uri = db.uri();
@@ -199,7 +210,8 @@ TEST_F(PgRoutinesTest, UsersAreRolesWhosePermissionsTheRoutinesRead) {
 
 TEST_F(PgRoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
     put("INSERT INTO dudev_mat.material (codigo_material, nome) VALUES (100, 'Parafuso')");
-    put("INSERT INTO dudev_fis.conta_contabil (codigo_conta_contabil, conta, codigo_empresa) VALUES (1, 500, 1)");
+    put("INSERT INTO dudev_fis.conta_contabil (codigo_conta_contabil, conta, codigo_empresa) VALUES (1, 500, "
+        "1)");
     put("INSERT INTO dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, codigo_material,"
         " codigo_empresa, codigo_empenho) VALUES (2026, 40, 100, 3, 999)");
     const std::string insert =
@@ -209,7 +221,8 @@ TEST_F(PgRoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
     // statement is undone.
     std::vector<std::string> errors;
     const auto save = [&](int number, int company, Opt commitment) {
-        const std::string error = pg->error(insert, {std::to_string(number), std::to_string(company), commitment});
+        const std::string error =
+            pg->error(insert, {std::to_string(number), std::to_string(company), commitment});
         if (error == "(no error)") return;
         errors.push_back(error);
         EXPECT_EQ(pg->lastState(), server::pg::kPostingErrorState);
@@ -225,20 +238,23 @@ TEST_F(PgRoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
     save(34, 1, std::nullopt);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "ORA-20100: CTB_ONLINE: inconsistências na contabilização da solicitação 2026/33");
-    EXPECT_EQ(pg->value("SELECT count(*) FROM dudev_mat.solicitacao_compra WHERE numero_solicitacao IN (33, 34)"),
-              "0");
+    EXPECT_EQ(
+        pg->value("SELECT count(*) FROM dudev_mat.solicitacao_compra WHERE numero_solicitacao IN (33, 34)"),
+        "0");
 
     // Saving an existing requisition posts it again; a write-off does not.
     const std::string change =
-        "UPDATE dudev_mat.solicitacao_compra SET codigo_empenho = 777, quantidade = 2 WHERE numero_solicitacao = 31";
+        "UPDATE dudev_mat.solicitacao_compra SET codigo_empenho = 777, quantidade = 2 WHERE "
+        "numero_solicitacao = 31";
     errors.push_back(pg->error(change));
     EXPECT_NE(errors.back().find("CTB_ONLINE"), std::string::npos);
     server::pg::keepInconsistency(pg->get(), pg->lastDetail());
     EXPECT_EQ(pg->rows("SELECT codigo_empenho, quantidade FROM dudev_mat.solicitacao_compra WHERE "
                        "numero_solicitacao = 31"),
               (std::vector<PgConn::Row>{{"500", "1"}}));
-    pg->exec("UPDATE dudev_mat.solicitacao_compra SET data_baixa = localtimestamp(0), usuario_baixa = 'X' "
-             "WHERE numero_solicitacao = 40");
+    pg->exec(
+        "UPDATE dudev_mat.solicitacao_compra SET data_baixa = localtimestamp(0), usuario_baixa = 'X' "
+        "WHERE numero_solicitacao = 40");
 
     // The error window's path: write them, read them, clear memory and table.
     EXPECT_EQ(pg->value("SELECT count(*) FROM dudev_fis.inconsistencia_contabilizacao"), "0");
@@ -247,14 +263,16 @@ TEST_F(PgRoutinesTest, OnlinePostingFailsWithCtbOnlineAndKeepsInconsistencies) {
         "SELECT codigo_empresa, chave, especie, documento, descricao_erro, data::date = current_date "
         "FROM dudev_fis.inconsistencia_contabilizacao ORDER BY chave");
     ASSERT_EQ(written.size(), 3u);
-    EXPECT_EQ(written[0], (PgConn::Row{"1", "2026/31", "SOLICITACAO COMPRA", "31",
-                                       "Não existe conta contábil para o empenho 777 na empresa 1 (solicitação de "
-                                       "compra 2026/31).",
-                                       "t"}));
-    EXPECT_EQ(written[1], (PgConn::Row{"3", "2026/33", "SOLICITACAO COMPRA", "33",
-                                       "Não existe conta contábil para o empenho 500 na empresa 3 (solicitação de "
-                                       "compra 2026/33).",
-                                       "t"}));
+    EXPECT_EQ(written[0],
+              (PgConn::Row{"1", "2026/31", "SOLICITACAO COMPRA", "31",
+                           "Não existe conta contábil para o empenho 777 na empresa 1 (solicitação de "
+                           "compra 2026/31).",
+                           "t"}));
+    EXPECT_EQ(written[1],
+              (PgConn::Row{"3", "2026/33", "SOLICITACAO COMPRA", "33",
+                           "Não existe conta contábil para o empenho 500 na empresa 3 (solicitação de "
+                           "compra 2026/33).",
+                           "t"}));
     EXPECT_EQ(written[2][4], "Solicitação de compra 2026/34 sem empenho (conta contábil) para contabilizar.");
 
     pg->exec("SELECT dudev_fis.pkg_inconsistencia_contabil__zera_inconsistencia()");

@@ -39,12 +39,13 @@ std::map<std::string, std::vector<EmbeddedColumn>> embeddedTables() {
     server::createSchema(db);
     std::map<std::string, std::vector<EmbeddedColumn>> out;
     sqlite3_stmt* tables = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'", -1,
-                       &tables, nullptr);
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'",
+                       -1, &tables, nullptr);
     while (sqlite3_step(tables) == SQLITE_ROW) {
         const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
         sqlite3_stmt* cols = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\" FROM pragma_table_info(?1)", -1, &cols, nullptr);
+        sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\" FROM pragma_table_info(?1)", -1, &cols,
+                           nullptr);
         sqlite3_bind_text(cols, 1, table.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(cols) == SQLITE_ROW)
             out[table].push_back({reinterpret_cast<const char*>(sqlite3_column_text(cols, 0)),
@@ -70,7 +71,8 @@ TEST_F(PgSchemaTest, EveryEmbeddedTableExistsWithTheSameColumnsAndTypes) {
         const std::string name = lower(split == std::string::npos ? table : table.substr(split + 2));
         const auto pgColumns = pg->rows(
             "SELECT column_name, data_type, datetime_precision, is_nullable FROM information_schema.columns "
-            "WHERE table_schema = $1 AND table_name = $2 AND column_name <> 'ordem' ORDER BY ordinal_position",
+            "WHERE table_schema = $1 AND table_name = $2 AND column_name <> 'ordem' ORDER BY "
+            "ordinal_position",
             {schema, name});
         ASSERT_EQ(pgColumns.size(), columns.size()) << schema << "." << name;
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -97,12 +99,14 @@ TEST_F(PgSchemaTest, EveryEmbeddedTableExistsWithTheSameColumnsAndTypes) {
     }
     EXPECT_GT(compared, 30);
     // Length limits of the embedded checks are the columns' own here.
-    EXPECT_EQ(pg->value("SELECT character_maximum_length FROM information_schema.columns WHERE table_schema = "
-                        "'dudev_mat' AND table_name = 'solicitacao_compra' AND column_name = 'observacao'"),
-              "1024");
-    EXPECT_EQ(pg->value("SELECT character_maximum_length FROM information_schema.columns WHERE table_schema = "
-                        "'dudev_mat' AND table_name = 'unidade_medida' AND column_name = 'codigo_unidade_medida'"),
-              "3");
+    EXPECT_EQ(
+        pg->value("SELECT character_maximum_length FROM information_schema.columns WHERE table_schema = "
+                  "'dudev_mat' AND table_name = 'solicitacao_compra' AND column_name = 'observacao'"),
+        "1024");
+    EXPECT_EQ(
+        pg->value("SELECT character_maximum_length FROM information_schema.columns WHERE table_schema = "
+                  "'dudev_mat' AND table_name = 'unidade_medida' AND column_name = 'codigo_unidade_medida'"),
+        "3");
 }
 
 TEST_F(PgSchemaTest, ViewsDualSequencesAndTheConfigurationRow) {
@@ -122,7 +126,8 @@ TEST_F(PgSchemaTest, ViewsDualSequencesAndTheConfigurationRow) {
     EXPECT_EQ(pg->rows("SELECT id_solicitacao_compra, material, ordem_compra, data FROM "
                        "dudev_mat.v_solicitacao_compra_aberto"),
               (std::vector<PgConn::Row>{{"1", "Parafuso", "0", "2026-03-01 10:00:00"}}));
-    pg->exec("INSERT INTO dudev_mat.almoxarifado (codigo_empresa, nome, ativo) VALUES (1, 'A', 1), (1, 'B', 0)");
+    pg->exec(
+        "INSERT INTO dudev_mat.almoxarifado (codigo_empresa, nome, ativo) VALUES (1, 'A', 1), (1, 'B', 0)");
     EXPECT_EQ(pg->value("SELECT string_agg(nome, ',') FROM dudev_mat.v_almoxarifado"), "A");
 }
 
@@ -132,14 +137,16 @@ TEST_F(PgSchemaTest, KeysChecksAndSingleRowsAreEnforced) {
     pg->exec("INSERT INTO dudev_fis.empresa (codigo_empresa) VALUES (1)");
     pg->exec("INSERT INTO dudev_mat.material (codigo_material, codigo_unidade_medida) VALUES (1, 'UN')");
     pg->exec("INSERT INTO dudev_mat.almoxarifado (codigo_almoxarifado, codigo_empresa) VALUES (1, 1)");
-    pg->exec("INSERT INTO dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao) VALUES (2026, 1)");
+    pg->exec(
+        "INSERT INTO dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao) VALUES (2026, 1)");
     const std::vector<std::pair<const char*, const char*>> refused = {
         {"INSERT INTO dudev.config_dudev DEFAULT VALUES", "single row"},
         {"DELETE FROM dudev.config_dudev", "single row"},
         {"TRUNCATE dudev.config_dudev", "single row"},
         {"INSERT INTO dual VALUES ('Y')", "dual"},
         {"INSERT INTO dudev_mat.unidade_medida VALUES ('CAIXA', 'Caixa')", "too long"},
-        {"INSERT INTO dudev_mat.material (codigo_material, codigo_unidade_medida) VALUES (2, 'KG')", "foreign key"},
+        {"INSERT INTO dudev_mat.material (codigo_material, codigo_unidade_medida) VALUES (2, 'KG')",
+         "foreign key"},
         {"INSERT INTO dudev_mat.movimento_estoque (codigo_material, codigo_almoxarifado, data, tipo) "
          "VALUES (1, 1, '2026-01-01', 'X')",
          "check constraint"},
@@ -151,7 +158,8 @@ TEST_F(PgSchemaTest, KeysChecksAndSingleRowsAreEnforced) {
         {"INSERT INTO dudev_mat.solicitacao_compra (ano_solicitacao, numero_solicitacao, data) "
          "VALUES (2026, 3, 'ontem')",
          "invalid input syntax"},
-        {"INSERT INTO dudev_mat.solicitacao_compra_anexos (ano_solicitacao, numero_solicitacao) VALUES (2026, 9)",
+        {"INSERT INTO dudev_mat.solicitacao_compra_anexos (ano_solicitacao, numero_solicitacao) VALUES "
+         "(2026, 9)",
          "foreign key"},
     };
     for (const auto& [sql, fragment] : refused) {
@@ -159,7 +167,9 @@ TEST_F(PgSchemaTest, KeysChecksAndSingleRowsAreEnforced) {
         EXPECT_NE(lower(error).find(fragment), std::string::npos) << sql << ": " << error;
     }
     // A requisition's attachments follow its number when it is corrected.
-    pg->exec("INSERT INTO dudev_mat.solicitacao_compra_anexos (ano_solicitacao, numero_solicitacao) VALUES (2026, 1)");
+    pg->exec(
+        "INSERT INTO dudev_mat.solicitacao_compra_anexos (ano_solicitacao, numero_solicitacao) VALUES (2026, "
+        "1)");
     pg->exec("UPDATE dudev_mat.solicitacao_compra SET numero_solicitacao = 5");
     EXPECT_EQ(pg->value("SELECT numero_solicitacao FROM dudev_mat.solicitacao_compra_anexos"), "5");
 }

@@ -79,21 +79,29 @@ inline const std::vector<Requisition> kRequisitions = {
     {2025, 5, 100, 1, 10, "2025-03-01 00:00:00", "32", "S", {}, {}},   // same number, other year
     {2026, 7, 100, 1, 10, "2026-03-01 00:00:00", "64", "S", "1", {}},  // already bought
     {2026, 8, 100, 1, 10, "2026-03-01 00:00:00", "128", "S", {}, "2026-03-02 00:00:00"},  // written off
-    {2026, 9, 100, 2, 10, "2026-03-01 00:00:00", "256", "S", {}, {}},    // other company
-    {2026, 10, 200, 1, 10, "2026-03-01 00:00:00", "512", "S", {}, {}},   // other material
-    {2026, 11, 100, 1, 10, "2026-03-01 00:00:00", "1024", {}, {}, {}},   // undecided
+    {2026, 9, 100, 2, 10, "2026-03-01 00:00:00", "256", "S", {}, {}},                     // other company
+    {2026, 10, 200, 1, 10, "2026-03-01 00:00:00", "512", "S", {}, {}},                    // other material
+    {2026, 11, 100, 1, 10, "2026-03-01 00:00:00", "1024", {}, {}, {}},                    // undecided
 };
 
 inline const std::vector<Case> kPendingCases = {
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 1, '2026-03-10 00:00:00', 2026, 5)", "35"},
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 10, 1, '2026-03-10 00:00:00', 2026, 5)", "33"},
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 11, 1, '2026-03-10 00:00:00', 2026, 5)", "2"},
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, null, 1, '2026-03-10 00:00:00', 2026, 5)", "35"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 1, '2026-03-10 00:00:00', 2026, 5)",
+     "35"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 10, 1, '2026-03-10 00:00:00', 2026, 5)",
+     "33"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 11, 1, '2026-03-10 00:00:00', 2026, 5)",
+     "2"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, null, 1, '2026-03-10 00:00:00', 2026, 5)",
+     "35"},
     // A requisition not yet numbered.
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 1, '2026-03-10 00:00:00', null, null)", "51"},
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 1, '2026-03-11 00:00:00', 2026, 5)", "39"},
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 2, '2026-03-10 00:00:00', 2026, 5)", "256"},
-    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 3, '2026-03-10 00:00:00', 2026, 5)", "0"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 1, '2026-03-10 00:00:00', null, null)",
+     "51"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 1, '2026-03-11 00:00:00', 2026, 5)",
+     "39"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 2, '2026-03-10 00:00:00', 2026, 5)",
+     "256"},
+    {"dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(100, 0, 3, '2026-03-10 00:00:00', 2026, 5)",
+     "0"},
 };
 
 struct Order {
@@ -101,12 +109,10 @@ struct Order {
     const char* date;
     const char* situation;
 };
-inline const std::vector<Order> kOrders = {{2026, 1, 1, "2026-02-01 00:00:00", "F"},
-                                           {2026, 2, 1, "2026-03-10 18:00:00", "F"},
-                                           {2025, 9, 1, "2026-03-10 18:00:00", "F"},
-                                           {2026, 3, 1, "2026-03-11 00:00:00", "A"},
-                                           {2026, 4, 2, "2026-03-09 00:00:00", "A"},
-                                           {2026, 5, 1, "2026-03-05 00:00:00", "A"}};
+inline const std::vector<Order> kOrders = {
+    {2026, 1, 1, "2026-02-01 00:00:00", "F"}, {2026, 2, 1, "2026-03-10 18:00:00", "F"},
+    {2025, 9, 1, "2026-03-10 18:00:00", "F"}, {2026, 3, 1, "2026-03-11 00:00:00", "A"},
+    {2026, 4, 2, "2026-03-09 00:00:00", "A"}, {2026, 5, 1, "2026-03-05 00:00:00", "A"}};
 
 struct OrderItem {
     int year, number, material;
@@ -115,12 +121,12 @@ struct OrderItem {
     const char* price;
 };
 inline const std::vector<OrderItem> kOrderItems = {
-    {2026, 1, 100, "5", "5", "10"},   {2026, 2, 100, "5", "5", "12"},  // latest on the day
-    {2025, 9, 100, "5", "5", "11"},                                    // same moment, older order
-    {2026, 3, 100, "10", "4", "99"},                                   // after the date; open
-    {2026, 4, 100, "50", "0", "55"},                                   // other company; open
-    {2026, 5, 200, "7", "0", "77"},                                    // other material; open
-    {2026, 5, 100, "3", "0", "13.5"}};                                 // open
+    {2026, 1, 100, "5", "5", "10"},  {2026, 2, 100, "5", "5", "12"},  // latest on the day
+    {2025, 9, 100, "5", "5", "11"},                                   // same moment, older order
+    {2026, 3, 100, "10", "4", "99"},                                  // after the date; open
+    {2026, 4, 100, "50", "0", "55"},                                  // other company; open
+    {2026, 5, 200, "7", "0", "77"},                                   // other material; open
+    {2026, 5, 100, "3", "0", "13.5"}};                                // open
 
 inline const std::vector<Case> kPurchaseCases = {
     {"dudev_mat.pkg_solicitacao_compra.valor_ultima_compra(100, '2026-03-10 00:00:00', 1)", "12"},

@@ -111,7 +111,8 @@ std::string text(sqlite3_stmt* s, int column) {
 }
 
 // Rows of one query over the in-memory schema, every column as text.
-std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql, const std::string& bind = {}) {
+std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql,
+                                             const std::string& bind = {}) {
     schema_detail::Stmt stmt(db, sql);
     if (!bind.empty()) stmt.bind(1, bind);
     std::vector<std::vector<std::string>> rows;
@@ -178,7 +179,8 @@ std::vector<GeneratedTable> generateTables(sqlite3* db) {
                 checks.push_back(condition);
         }
 
-        const auto columns = rowsOf(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)", name);
+        const auto columns =
+            rowsOf(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?1)", name);
         std::vector<std::string> parts;
         std::vector<std::pair<int, std::string>> keyColumns;
         for (const auto& c : columns) {
@@ -209,7 +211,8 @@ std::vector<GeneratedTable> generateTables(sqlite3* db) {
         // A single whole-number key is numbered when a row comes without it, as SQLite numbers it.
         if (keyColumns.size() == 1) {
             for (std::size_t i = 0; i < columns.size(); ++i) {
-                if (lower(columns[i][0]) != keyColumns[0].second || lower(columns[i][1]) != "integer") continue;
+                if (lower(columns[i][0]) != keyColumns[0].second || lower(columns[i][1]) != "integer")
+                    continue;
                 const std::string seq = g.def.pgName + "_" + keyColumns[0].second + "_seq";
                 g.sequences.push_back("CREATE SEQUENCE " + seq);
                 parts[i] += " DEFAULT nextval('" + seq + "')";
@@ -217,10 +220,10 @@ std::vector<GeneratedTable> generateTables(sqlite3* db) {
                                       keyColumns[0].second);
             }
         }
-        for (const auto& index : rowsOf(db, "SELECT name FROM pragma_index_list(?1) WHERE origin = 'u'", name)) {
+        for (const auto& index :
+             rowsOf(db, "SELECT name FROM pragma_index_list(?1) WHERE origin = 'u'", name)) {
             std::string unique = "UNIQUE (";
-            const auto cols =
-                rowsOf(db, "SELECT name FROM pragma_index_info(?1) ORDER BY seqno", index[0]);
+            const auto cols = rowsOf(db, "SELECT name FROM pragma_index_info(?1) ORDER BY seqno", index[0]);
             for (std::size_t i = 0; i < cols.size(); ++i) unique += (i ? ", " : "") + lower(cols[i][0]);
             parts.push_back(unique + ")");
         }
@@ -365,11 +368,20 @@ void appendCopyField(std::string& out, sqlite3_stmt* s, int column) {
             const int n = sqlite3_column_bytes(s, column);
             for (int i = 0; i < n; ++i) {
                 switch (p[i]) {
-                    case '\\': out += "\\\\"; break;
-                    case '\t': out += "\\t"; break;
-                    case '\n': out += "\\n"; break;
-                    case '\r': out += "\\r"; break;
-                    default: out += p[i];
+                    case '\\':
+                        out += "\\\\";
+                        break;
+                    case '\t':
+                        out += "\\t";
+                        break;
+                    case '\n':
+                        out += "\\n";
+                        break;
+                    case '\r':
+                        out += "\\r";
+                        break;
+                    default:
+                        out += p[i];
                 }
             }
         }
@@ -504,7 +516,8 @@ void installRoutines(PGconn* conn) {
 }
 
 void keepInconsistency(PGconn* conn, const std::string& detail) {
-    run(conn, "SELECT dudev_fis.engine_guarda_inconsistencia($1)", {detail}, "keeping an accounting inconsistency");
+    run(conn, "SELECT dudev_fis.engine_guarda_inconsistencia($1)", {detail},
+        "keeping an accounting inconsistency");
 }
 
 void saveUser(PGconn* conn, const server::UserSpec& user) {
@@ -533,7 +546,8 @@ void saveUser(PGconn* conn, const server::UserSpec& user) {
     run(conn, "DELETE FROM dudev.usuario_empresa WHERE usuario = $1", {name});
     for (std::int64_t company : user.companies)
         run(conn,
-            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
+            "NOTHING",
             {name, std::to_string(company)});
     tx.commit();
 }
@@ -544,8 +558,7 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
     {
         Result r = run(c, "SELECT 1 FROM pg_namespace WHERE nspname IN ('dudev', 'dudev_mat')");
         if (PQntuples(r.get()) > 0)
-            throw DatabaseError("the database already holds the module's schemas: " +
-                                std::string(PQdb(c)));
+            throw DatabaseError("the database already holds the module's schemas: " + std::string(PQdb(c)));
     }
     // The demo rows come from the embedded generator, built first so that a failure there leaves
     // the server untouched.
@@ -573,7 +586,8 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         // The objects belong to DUDEV: the creating role acts as DUDEV while making them.
         Result su = run(c, "SELECT rolsuper FROM pg_roles WHERE rolname = current_user");
         if (std::string(PQgetvalue(su.get(), 0, 0)) != "t") run(c, "GRANT dudev TO CURRENT_USER");
-        run(c, "DO $$ BEGIN EXECUTE format('GRANT CREATE ON DATABASE %I TO dudev', current_database()); END $$");
+        run(c,
+            "DO $$ BEGIN EXECUTE format('GRANT CREATE ON DATABASE %I TO dudev', current_database()); END $$");
         createDual(c);
         run(c, "SET LOCAL ROLE dudev");
         auto declarations = embeddedSchema();
@@ -635,13 +649,17 @@ std::vector<SequenceStatus> sequenceStatus(PGconn* conn) {
     std::vector<SequenceStatus> out;
     for (const auto& s : schemaSequences()) {
         // A database without the key table has no keys to be behind (check reports the table).
-        if (std::string(PQgetvalue(run(conn, "SELECT to_regclass($1) IS NULL", {s.keyTable}).get(), 0, 0)) == "t") {
+        if (std::string(PQgetvalue(run(conn, "SELECT to_regclass($1) IS NULL", {s.keyTable}).get(), 0, 0)) ==
+            "t") {
             out.push_back({s.pgName, std::nullopt, std::nullopt});
             continue;
         }
-        Result r = run(conn, "SELECT (SELECT last_value FROM pg_sequences WHERE schemaname || '.' || sequencename = $1), "
-                             "(SELECT max(" + s.keyColumn + ")::bigint FROM " + s.keyTable + ")",
-                       {s.pgName});
+        Result r =
+            run(conn,
+                "SELECT (SELECT last_value FROM pg_sequences WHERE schemaname || '.' || sequencename = $1), "
+                "(SELECT max(" +
+                    s.keyColumn + ")::bigint FROM " + s.keyTable + ")",
+                {s.pgName});
         SequenceStatus st;
         st.name = s.pgName;
         if (auto v = cell(r, 0, 0)) st.lastValue = std::stoll(*v);
@@ -657,17 +675,19 @@ std::vector<std::string> structureProblems(PGconn* conn) {
         Result r = run(conn, "SELECT to_regclass($1) IS NOT NULL", {t.pgName});
         if (std::string(PQgetvalue(r.get(), 0, 0)) != "t") problems.push_back("missing table " + t.pgName);
     }
-    for (const char* view : {"public.dual", "dudev_mat.v_solicitacao_compra_aberto", "dudev_mat.v_almoxarifado"}) {
+    for (const char* view :
+         {"public.dual", "dudev_mat.v_solicitacao_compra_aberto", "dudev_mat.v_almoxarifado"}) {
         Result r = run(conn, "SELECT to_regclass($1) IS NOT NULL", {view});
-        if (std::string(PQgetvalue(r.get(), 0, 0)) != "t") problems.push_back(std::string("missing view ") + view);
+        if (std::string(PQgetvalue(r.get(), 0, 0)) != "t")
+            problems.push_back(std::string("missing view ") + view);
     }
-    Result indexes = run(conn,
-                         "SELECT i.indexrelid::regclass::text FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
-                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                         "WHERE n.nspname LIKE 'dudev%' AND NOT (i.indisvalid AND i.indisready) ORDER BY 1");
+    Result indexes =
+        run(conn,
+            "SELECT i.indexrelid::regclass::text FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname LIKE 'dudev%' AND NOT (i.indisvalid AND i.indisready) ORDER BY 1");
     for (int i = 0; i < PQntuples(indexes.get()); ++i)
-        problems.push_back(std::string("invalid index ") + PQgetvalue(indexes.get(), i, 0) +
-                           " (REINDEX it)");
+        problems.push_back(std::string("invalid index ") + PQgetvalue(indexes.get(), i, 0) + " (REINDEX it)");
     Result constraints = run(conn,
                              "SELECT conrelid::regclass::text || ' ' || conname FROM pg_constraint c "
                              "JOIN pg_namespace n ON n.oid = c.connamespace "
@@ -687,17 +707,23 @@ std::vector<std::string> structureProblems(PGconn* conn) {
         if (std::string(PQgetvalue(r.get(), 0, 0)) == "0")
             problems.push_back("missing routine " + dotted.substr(0, first) + "." + name);
     }
-    Result triggers = run(conn,
-                          "SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass('dudev_mat.solicitacao_compra') "
-                          "AND tgname IN ('engine_posting_insert', 'engine_posting_update') AND tgenabled <> 'D'");
+    Result triggers =
+        run(conn,
+            "SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass('dudev_mat.solicitacao_compra') "
+            "AND tgname IN ('engine_posting_insert', 'engine_posting_update') AND tgenabled <> 'D'");
     if (std::string(PQgetvalue(triggers.get(), 0, 0)) != "2")
-        problems.push_back("the accounting posting triggers of DUDEV_MAT.SOLICITACAO_COMPRA are missing or disabled");
+        problems.push_back(
+            "the accounting posting triggers of DUDEV_MAT.SOLICITACAO_COMPRA are missing or disabled");
     // The single-row tables, when they are there at all (a missing one is reported above).
     const bool present =
-        std::string(PQgetvalue(run(conn, "SELECT to_regclass('dudev.config_dudev') IS NOT NULL AND "
-                                         "to_regclass('public.dual') IS NOT NULL").get(), 0, 0)) == "t";
+        std::string(PQgetvalue(run(conn,
+                                   "SELECT to_regclass('dudev.config_dudev') IS NOT NULL AND "
+                                   "to_regclass('public.dual') IS NOT NULL")
+                                   .get(),
+                               0, 0)) == "t";
     if (!present) return problems;
-    Result rows = run(conn, "SELECT (SELECT count(*) FROM dudev.config_dudev), (SELECT count(*) FROM public.dual)");
+    Result rows =
+        run(conn, "SELECT (SELECT count(*) FROM dudev.config_dudev), (SELECT count(*) FROM public.dual)");
     if (std::string(PQgetvalue(rows.get(), 0, 0)) != "1")
         problems.push_back(std::string("DUDEV.CONFIG_DUDEV holds ") + PQgetvalue(rows.get(), 0, 0) +
                            " rows instead of one");

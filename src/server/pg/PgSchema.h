@@ -19,8 +19,8 @@ namespace server::pg {
 
 // A table as PostgreSQL gets it from the embedded declarations.
 struct TableDef {
-    std::string sqliteName;  // DUDEV_MAT__MATERIAL
-    std::string pgName;      // dudev_mat.material
+    std::string sqliteName;            // DUDEV_MAT__MATERIAL
+    std::string pgName;                // dudev_mat.material
     std::vector<std::string> columns;  // in declaration order, upper case as declared
 };
 // Every table of the embedded schema that exists on PostgreSQL as a table (DUAL is a view there and
@@ -29,9 +29,9 @@ std::vector<TableDef> schemaTables();
 
 // A native sequence and the key it hands out.
 struct SequenceDef {
-    std::string pgName;      // dudev_mat.sq_solicitacao_compra
-    std::string keyTable;    // dudev_mat.solicitacao_compra
-    std::string keyColumn;   // numero_solicitacao
+    std::string pgName;     // dudev_mat.sq_solicitacao_compra
+    std::string keyTable;   // dudev_mat.solicitacao_compra
+    std::string keyColumn;  // numero_solicitacao
 };
 std::vector<SequenceDef> schemaSequences();
 
