@@ -55,6 +55,9 @@ TEST(PgCreateDatabase, CopiesTheDemoOfTheSameOptionsAndSetsTheCountersAboveItsKe
         rows += expected;
     }
     EXPECT_GT(rows, 1000);
+    // The configuration row as the generator set it, still the only one.
+    EXPECT_EQ(pg.rows("SELECT utiliza_baixa_solicit_compra, utiliza_lead_time FROM dudev.config_dudev"),
+              (std::vector<PgConn::Row>{{"1", "1"}}));
     // Values come across unchanged: dates, decimals, texts with accents, blobs.
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(

@@ -621,7 +621,7 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
                     const std::string column = lower(sqlite3_column_name(config.get(), i));
                     std::optional<std::string> v;
                     if (sqlite3_column_type(config.get(), i) != SQLITE_NULL) v = text(config.get(), i);
-                    run(c, "UPDATE dudev.config_dudev SET " + quoteIdent(c, column) + " = $1::numeric", {v});
+                    run(c, "UPDATE dudev.config_dudev SET " + quoteIdent(c, column) + " = $1", {v});
                 }
             }
         }
