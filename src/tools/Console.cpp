@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QProcess>
 #include <QVariant>
 #include <charconv>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -25,6 +27,7 @@
 #include "server/Session.h"
 #include "server/Translator.h"
 #include "server/Users.h"
+#include "server/pg/PgSchema.h"
 
 namespace {
 
@@ -45,10 +48,55 @@ const char* kUsage =
     "      (a consistent copy while others write, with the sequence counters; DEST must not exist)\n"
     "  solicitacao-db check FILE\n"
     "      (integrity of the file and its counters; every sequence above the highest stored key)\n"
-    "  solicitacao-db translate STATEMENT\n";
+    "  solicitacao-db translate STATEMENT\n"
+    "  create, user, backup and check take a PostgreSQL connection string in place of FILE\n"
+    "  (postgresql://... or host=... dbname=...); its password comes from PGPASSWORD or a password\n"
+    "  file, never from the command line. backup runs pg_dump -Fc.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A PostgreSQL connection string rather than a database file.
+bool isConnectionString(const std::string& target) {
+    if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
+    if (target.find('=') == std::string::npos) return false;
+    for (const char* key : {"host=", "hostaddr=", "dbname=", "service=", "port=", "user="})
+        if (target.find(key) != std::string::npos) return true;
+    return false;
+}
+
+// The connection string, refused when it holds a password: a command line is seen by every user of
+// the machine (ps) and kept in shell histories. Returns the database's name for messages.
+std::string checkConnectionString(const std::string& conninfo) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+    if (!options) {
+        const std::string message = error ? error : "out of memory";
+        PQfreemem(error);
+        throw UsageError("not a valid PostgreSQL connection string: " + message);
+    }
+    std::string database;
+    bool password = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        if (std::string_view(o->keyword) == "password") password = true;
+        if (std::string_view(o->keyword) == "dbname") database = o->val;
+    }
+    PQconninfoFree(options);
+    if (password)
+        throw UsageError(
+            "the connection string must not hold the password: set PGPASSWORD or use a password file "
+            "(~/.pgpass or PGPASSFILE)");
+    return database.empty() ? std::string("(default database)") : database;
+}
+
+struct PgConnection {
+    PGconn* conn;
+    explicit PgConnection(const std::string& conninfo) : conn(server::pg::connect(conninfo)) {}
+    ~PgConnection() { PQfinish(conn); }
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
 };
 
 std::int64_t parseInteger(const std::string& text, const std::string& what) {
@@ -284,6 +332,12 @@ int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream
         err << "\r" << stage << " " << static_cast<int>(fraction * 100) << "%   " << std::flush;
         if (fraction >= 1.0) err << "\n";
     };
+    if (isConnectionString(a[1])) {
+        const std::string database = checkConnectionString(a[1]);
+        server::pg::createDatabase(a[1], options);
+        out << "created PostgreSQL database " << database << "\n";
+        return 0;
+    }
     server::createDatabase(a[1], options);
     out << "created " << a[1] << "\n";
     return 0;
@@ -307,7 +361,14 @@ int cmdUser(const std::vector<std::string>& a, std::istream& in, std::ostream& o
         } else
             throw UsageError("unknown option " + opt);
     }
+    if (isConnectionString(a[1])) checkConnectionString(a[1]);
     user.password = readPassword(in, err);
+    if (isConnectionString(a[1])) {
+        PgConnection pg(a[1]);
+        server::pg::saveUser(pg.conn, user);
+        out << "user " << user.name << " saved\n";
+        return 0;
+    }
     sqlite3* db = openRaw(a[1]);
     try {
         server::saveUser(db, user);
@@ -439,8 +500,40 @@ void copyDatabase(sqlite3* from, const std::string& to) {
     if (rc != SQLITE_DONE) throw server::DatabaseError("backup to " + to + " failed: " + msg, rc);
 }
 
+// pg_dump's custom format of the whole database, one consistent snapshot while others write. The
+// program runs without a shell, its arguments as a list; the password reaches it through the
+// environment or the password file only.
+int backupPostgres(const std::string& conninfo, const std::string& dest, std::ostream& out) {
+    const std::string database = checkConnectionString(conninfo);
+    namespace fs = std::filesystem;
+    if (fs::exists(dest)) throw UsageError("backup will not overwrite " + dest);
+    const std::string part = dest + ".part";
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    const char* configured = std::getenv("SOLICITACAO_PG_DUMP");
+    QProcess dump;
+    dump.setProgram(QString::fromLocal8Bit(configured && *configured ? configured : "pg_dump"));
+    dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                       QStringLiteral("--file=") + QString::fromStdString(part),
+                       QStringLiteral("--dbname=") + QString::fromStdString(conninfo)});
+    dump.setProcessChannelMode(QProcess::SeparateChannels);
+    dump.start();
+    const bool started = dump.waitForStarted(-1);
+    if (started) dump.waitForFinished(-1);
+    if (!started || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+        fs::remove(part, ignored);
+        const std::string why = started ? QString::fromLocal8Bit(dump.readAllStandardError()).trimmed().toStdString()
+                                        : dump.errorString().toStdString();
+        throw server::DatabaseError("backup of " + database + " failed: " + why);
+    }
+    fs::rename(part, dest);
+    out << "backed up PostgreSQL database " << database << " to " << dest << "\n";
+    return 0;
+}
+
 int cmdBackup(const std::vector<std::string>& a, std::ostream& out) {
     if (a.size() != 3) throw UsageError("backup needs FILE and DEST");
+    if (isConnectionString(a[1])) return backupPostgres(a[1], a[2], out);
     const std::string& file = a[1];
     const std::string& dest = a[2];
     const std::string companion = server::SequenceStore::companionPath(file);
@@ -503,8 +596,27 @@ std::vector<std::string> integrityProblems(sqlite3* db) {
     return problems;
 }
 
+// The structure PostgreSQL can vouch for without extensions, and every counter above its keys.
+int checkPostgres(const std::string& conninfo, std::ostream& out) {
+    const std::string database = checkConnectionString(conninfo);
+    PgConnection pg(conninfo);
+    const auto problems = server::pg::structureProblems(pg.conn);
+    out << database << ": " << (problems.empty() ? "structure ok" : "STRUCTURE FAILED") << "\n";
+    for (const auto& p : problems) out << "  " << p << "\n";
+    bool sound = problems.empty();
+    for (const auto& s : server::pg::sequenceStatus(pg.conn)) {
+        out << "sequence " << QString::fromStdString(s.name).toUpper().toStdString() << ": last "
+            << (s.lastValue ? std::to_string(*s.lastValue) : std::string("none")) << ", highest key "
+            << (s.highestKey ? std::to_string(*s.highestKey) : std::string("none"))
+            << (s.behind() ? ": BEHIND, numbers would be handed out again" : ": ok") << "\n";
+        sound = sound && !s.behind();
+    }
+    return sound ? 0 : 1;
+}
+
 int cmdCheck(const std::vector<std::string>& a, std::ostream& out) {
     if (a.size() != 2) throw UsageError("check needs FILE");
+    if (isConnectionString(a[1])) return checkPostgres(a[1], out);
     const std::string& file = a[1];
     if (!std::filesystem::exists(file)) throw server::DatabaseError("no database " + file);
     const std::string companion = server::SequenceStore::companionPath(file);

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "RoutineCases.h"
 #include "TempDir.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
@@ -89,6 +90,19 @@ class RoutinesTest : public ::testing::Test {
         }
     }
 
+    // The cases both engines share: whole results are integers here, the others reals.
+    void check(const std::vector<routine_cases::Case>& shared) {
+        std::vector<Case> cases;
+        for (const auto& c : shared) {
+            Value expected;
+            if (c.expected)
+                expected = c.expected->find('.') == std::string::npos ? Value::integer(std::stoll(*c.expected))
+                                                                       : Value::real(std::stod(*c.expected));
+            cases.push_back({c.call, expected});
+        }
+        check(cases);
+    }
+
     std::string errorOf(const std::function<void()>& f) {
         try {
             f();
@@ -113,50 +127,17 @@ class RoutinesTest : public ::testing::Test {
 };
 
 Value integer(std::int64_t v) { return Value::integer(v); }
-Value real(double v) { return Value::real(v); }
 
 TEST_F(RoutinesTest, StockIssuesAndQuarterlyConsumption) {
-    // Warehouses 10 and 11 belong to company 1, 20 to company 2.
-    for (auto [w, c] : {std::pair<std::int64_t, std::int64_t>{10, 1}, {11, 1}, {20, 2}})
+    for (const auto& w : routine_cases::kWarehouses)
         put("INSERT INTO DUDEV_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA) VALUES (?, ?)",
-            {w, c});
-    movement(100, 10, "2026-01-05 08:00:00", "E", 50);
-    movement(100, 10, "2026-01-20 10:00:00", "S", 7.5);
-    movement(100, 10, "2026-02-10 12:00:00", "S", 0.1);
-    movement(100, 10, "2026-02-10 12:00:01", "S", 0.2);  // 0.1 + 0.2 is not 0.3 in binary
-    movement(100, 11, "2026-02-15 00:00:00", "S", 4);
-    movement(100, 20, "2026-02-15 00:00:00", "S", 1000);  // another company's warehouse
-    movement(200, 10, "2026-02-15 00:00:00", "S", 300);   // another material
-    movement(100, 10, "2026-03-01 00:00:00", "S", 2);
-    movement(100, 10, "2026-03-31 23:59:59", "E", 5);
-    movement(100, 11, "2025-12-31 23:59:59", "S", 100);  // the month before the quarter
-    movement(100, 11, "2026-04-01 00:00:00", "S", 100);  // the month of the date itself
-
-    check({
-        // Ins minus outs of the material in the warehouse up to the moment, inclusive.
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-02-10 12:00:00')", real(42.4)},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-02-10 12:00:01')", real(42.2)},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2026-12-31 00:00:00')", real(45.2)},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, '2025-12-31 00:00:00')", integer(0)},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 11, '2026-03-01 00:00:00')", integer(-104)},
-        {"dudev_mat.estoque_atual_almoxarifado(100.0, 10, '2026-01-31')", real(42.5)},
-        {"dudev_mat.estoque_atual_almoxarifado(100, 10, null)", Value()},
-        // Outs in the company's warehouses between two moments, both inclusive.
-        {"dudev_mat.saidas(100, '2026-02-10 12:00:00', '2026-02-15 00:00:00', 1)", real(4.3)},
-        {"dudev_mat.saidas(100, '2026-02-10 12:00:01', '2026-02-14 23:59:59', 1)", real(0.2)},
-        {"dudev_mat.saidas(100, '2026-02-01 00:00:00', '2026-02-28 23:59:59', 2)", integer(1000)},
-        {"dudev_mat.saidas(100, '2026-02-01 00:00:00', '2026-02-28 23:59:59', 3)", integer(0)},
-        // The three whole months before the month of the date: January to March 2026.
-        {"dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(100, '2026-04-15 00:00:00', 1)",
-         real(4.6)},
-        {"dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(100, '2026-04-30 23:59:59', 1)",
-         real(4.6)},
-        // December 2025 to February 2026, rounded to six decimals.
-        {"dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(100, '2026-03-01 00:00:00', 1)",
-         real(37.266667)},
-        {"dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(100, '2026-02-01 00:00:00', 2)",
-         integer(0)},
-    });
+            {std::int64_t{w.warehouse}, std::int64_t{w.company}});
+    for (const auto& m : routine_cases::kMovements)
+        put("INSERT INTO DUDEV_MAT__MOVIMENTO_ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA, TIPO, "
+            "QUANTIDADE) VALUES (?, ?, ?, ?, ?)",
+            {std::int64_t{m.material}, std::int64_t{m.warehouse}, std::string(m.date), std::string(m.type),
+             std::string(m.quantity)});
+    check(routine_cases::kStockCases);
     EXPECT_NE(errorOf([&] {
                   value("dudev_mat.estoque_atual_almoxarifado(100, 10, 'yesterday')");
               }).find("ESTOQUE_ATUAL_ALMOXARIFADO"),
@@ -209,94 +190,32 @@ TEST_F(RoutinesTest, StockPanelStatementUsesTheRoutines) {
 }
 
 TEST_F(RoutinesTest, PendingRequisitionQuantity) {
-    struct Req {
-        std::int64_t year, number, material, company, warehouse;
-        const char* date;
-        double qty;
-        const char* approved;
-        Param item, writtenOff;
+    const auto optional = [](const std::optional<std::string>& v) -> Param {
+        if (v) return *v;
+        return nullptr;
     };
-    const std::vector<Req> reqs = {
-        {2026, 1, 100, 1, 10, "2026-03-01 09:00:00", 1, "S", nullptr, nullptr},   // counts
-        {2026, 2, 100, 1, 11, "2026-03-10 15:00:00", 2, "P", nullptr, nullptr},   // counts: same day
-        {2026, 3, 100, 1, 10, "2026-03-11 00:00:00", 4, "S", nullptr, nullptr},   // after the date
-        {2026, 4, 100, 1, 10, "2026-03-01 00:00:00", 8, "N", nullptr, nullptr},   // not approved
-        {2026, 5, 100, 1, 10, "2026-03-01 00:00:00", 16, "S", nullptr, nullptr},  // the one being edited
-        {2025, 5, 100, 1, 10, "2025-03-01 00:00:00", 32, "S", nullptr, nullptr},  // same number, other year
-        {2026, 7, 100, 1, 10, "2026-03-01 00:00:00", 64, "S", std::int64_t{1}, nullptr},  // already bought
-        {2026, 8, 100, 1, 10, "2026-03-01 00:00:00", 128, "S", nullptr, std::string("2026-03-02 00:00:00")},
-        {2026, 9, 100, 2, 10, "2026-03-01 00:00:00", 256, "S", nullptr, nullptr},   // other company
-        {2026, 10, 200, 1, 10, "2026-03-01 00:00:00", 512, "S", nullptr, nullptr},  // other material
-        {2026, 11, 100, 1, 10, "2026-03-01 00:00:00", 1024, "", nullptr, nullptr},  // undecided
-    };
-    for (const Req& r : reqs)
+    for (const auto& r : routine_cases::kRequisitions)
         put("INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL,"
             " CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, DATA, QUANTIDADE, APROVADO, ID_ITEM_COMPRA, DATA_BAIXA)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, NULLIF(?, ''), ?, ?)",
-            {r.year, r.number, r.material, r.company, r.warehouse, std::string(r.date), r.qty,
-             std::string(r.approved), r.item, r.writtenOff});
-
-    const std::string f = "dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao";
-    check({
-        {f + "(100, 0, 1, '2026-03-10 00:00:00', 2026, 5)", integer(35)},
-        {f + "(100, 10, 1, '2026-03-10 00:00:00', 2026, 5)", integer(33)},
-        {f + "(100, 11, 1, '2026-03-10 00:00:00', 2026, 5)", integer(2)},
-        {f + "(100, null, 1, '2026-03-10 00:00:00', 2026, 5)", integer(35)},
-        {f + "(100, 0, 1, '2026-03-10 00:00:00', null, null)",
-         integer(51)},  // a requisition not yet numbered
-        {f + "(100, 0, 1, '2026-03-11 00:00:00', 2026, 5)", integer(39)},
-        {f + "(100, 0, 2, '2026-03-10 00:00:00', 2026, 5)", integer(256)},
-        {f + "(100, 0, 3, '2026-03-10 00:00:00', 2026, 5)", integer(0)},
-    });
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {std::int64_t{r.year}, std::int64_t{r.number}, std::int64_t{r.material}, std::int64_t{r.company},
+             std::int64_t{r.warehouse}, std::string(r.date), std::string(r.quantity), optional(r.approved),
+             optional(r.item), optional(r.writtenOff)});
+    check(routine_cases::kPendingCases);
 }
 
 TEST_F(RoutinesTest, LastPurchasePriceAndOpenOrderQuantity) {
-    struct Order {
-        std::int64_t year, number, company;
-        const char* date;
-        const char* situation;
-    };
-    for (const Order& o : std::vector<Order>{{2026, 1, 1, "2026-02-01 00:00:00", "F"},
-                                             {2026, 2, 1, "2026-03-10 18:00:00", "F"},
-                                             {2025, 9, 1, "2026-03-10 18:00:00", "F"},
-                                             {2026, 3, 1, "2026-03-11 00:00:00", "A"},
-                                             {2026, 4, 2, "2026-03-09 00:00:00", "A"},
-                                             {2026, 5, 1, "2026-03-05 00:00:00", "A"}})
-        put("INSERT INTO DUDEV_MAT__ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, "
-            "DATA,"
+    for (const auto& o : routine_cases::kOrders)
+        put("INSERT INTO DUDEV_MAT__ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA,"
             " SITUACAO) VALUES (?, ?, ?, ?, ?)",
-            {o.year, o.number, o.company, std::string(o.date), std::string(o.situation)});
-    struct Item {
-        std::int64_t year, number, material;
-        double qty, received, price;
-    };
-    for (const Item& i : std::vector<Item>{{2026, 1, 100, 5, 5, 10},
-                                           {2026, 2, 100, 5, 5, 12},     // latest on the day
-                                           {2025, 9, 100, 5, 5, 11},     // same moment, older order
-                                           {2026, 3, 100, 10, 4, 99},    // after the date; open
-                                           {2026, 4, 100, 50, 0, 55},    // other company; open
-                                           {2026, 5, 200, 7, 0, 77},     // other material; open
-                                           {2026, 5, 100, 3, 0, 13.5}})  // open
-        put("INSERT INTO DUDEV_MAT__ITEM_ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
-            "CODIGO_MATERIAL,"
+            {std::int64_t{o.year}, std::int64_t{o.number}, std::int64_t{o.company}, std::string(o.date),
+             std::string(o.situation)});
+    for (const auto& i : routine_cases::kOrderItems)
+        put("INSERT INTO DUDEV_MAT__ITEM_ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL,"
             " QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO) VALUES (?, ?, ?, ?, ?, ?)",
-            {i.year, i.number, i.material, i.qty, i.received, i.price});
-
-    const std::string price = "dudev_mat.pkg_solicitacao_compra.valor_ultima_compra";
-    const std::string pending = "dudev_mat.pkg_ordem_compra.quantidade_pendente";
-    check({
-        {price + "(100, '2026-03-10 00:00:00', 1)", integer(12)},
-        {price + "(100, '2026-03-09 00:00:00', 1)", real(13.5)},
-        {price + "(100, '2026-02-15 00:00:00', 1)", integer(10)},
-        {price + "(100, '2026-01-01 00:00:00', 1)", Value()},
-        {price + "(100, '2026-12-31 00:00:00', 2)", integer(55)},
-        {"nvl(" + price + "(300, '2026-12-31 00:00:00', 1), 0)", integer(0)},
-        // Open orders of the company: (10 - 4) + (3 - 0); closed ones and company 2's do not count.
-        {pending + "(100, 1)", integer(9)},
-        {pending + "(100, 2)", integer(50)},
-        {pending + "(100, 3)", integer(0)},
-        {pending + "(200.0, 1)", integer(7)},
-    });
+            {std::int64_t{i.year}, std::int64_t{i.number}, std::int64_t{i.material}, std::string(i.quantity),
+             std::string(i.received), std::string(i.price)});
+    check(routine_cases::kPurchaseCases);
 }
 
 TEST_F(RoutinesTest, CompanyPermissionsAndSessionState) {
@@ -396,17 +315,12 @@ TEST_F(RoutinesTest, ErrorMessagesFollowTheFirstMatchingPattern) {
 }
 
 TEST_F(RoutinesTest, AccountHasChildrenByItsIdentifier) {
-    put("INSERT INTO DUDEV_FIS__CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CONTA, CODIGO_EMPRESA,"
-        " CODIGO_CONTA_CONTABIL_PAI) VALUES (1, 500, 1, NULL), (2, 501, 1, 1), (3, 1, 1, 2)",
-        {});
-    check({
-        {"DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(1)", integer(1)},
-        {"DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(2.0)", integer(1)},
-        {"DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(3)", integer(0)},
-        {"DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(500)",
-         integer(0)},  // 500 is an account number, not an id
-        {"DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(null)", integer(0)},
-    });
+    for (const auto& a : routine_cases::kAccounts)
+        put("INSERT INTO DUDEV_FIS__CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CONTA, CODIGO_EMPRESA,"
+            " CODIGO_CONTA_CONTABIL_PAI) VALUES (?, ?, ?, ?)",
+            {std::int64_t{a.id}, std::int64_t{a.number}, std::int64_t{a.company},
+             a.parent ? Param(std::stoll(*a.parent)) : Param(nullptr)});
+    check(routine_cases::kChildrenCases);
     const auto leaves = rows(
         "select cc.conta from dudev_fis.conta_contabil cc "
         "where DUDEV_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CC.CODIGO_CONTA_CONTABIL) = 0");

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "PgCluster.h"
+#include "PgConn.h"
+#include "TempDir.h"
+
+// The console's create, user, check and backup on a PostgreSQL connection string.
+
+namespace {
+
+struct ConsoleRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+ConsoleRun console(const std::vector<std::string>& args, const std::string& input = {}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = runConsole(args, in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(PgConsole, CreateCheckUserAndBackup) {
+    testsupport::PgScratchDatabase db;
+    ConsoleRun r = console({"create", db.uri(), "--requisitions", "40", "--movements", "80", "--seed", "3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "created PostgreSQL database " + db.name() + "\n");
+    EXPECT_NE(r.err.find("copying to PostgreSQL 100%"), std::string::npos) << r.err;
+
+    r = console({"check", db.uri()});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(db.name() + ": structure ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sequence DUDEV_MAT.SQ_SOLICITACAO_COMPRA: last "), std::string::npos) << r.out;
+
+    // A counter set back below the stored numbers, a second configuration row slipped in past the
+    // rule and a routine dropped are all reported.
+    PgConn pg(db.uri());
+    pg.exec("SELECT setval('dudev_mat.sq_solicitacao_compra', 1)");
+    pg.exec("ALTER TABLE dudev.config_dudev DISABLE TRIGGER USER");
+    pg.exec("INSERT INTO dudev.config_dudev DEFAULT VALUES");
+    pg.exec("DROP FUNCTION dudev.permissao_empresa");
+    r = console({"check", db.uri()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("SQ_SOLICITACAO_COMPRA: last 1, highest key "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("BEHIND"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("DUDEV.CONFIG_DUDEV holds 2 rows"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("missing routine dudev.permissao_empresa"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("missing routine dudev_mat"), std::string::npos) << r.out;
+
+    // A user: its password from standard input, kept by PostgreSQL as a verifier.
+    const std::string name = "COMPRADOR_" + std::to_string(::getpid());
+    r = console({"user", db.uri(), name, "--no-delete", "--company", "2"}, "senha do comprador\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pg.value("SELECT left(rolpassword, 14) FROM pg_authid WHERE rolname = lower($1)", {name}),
+              "SCRAM-SHA-256$");
+    EXPECT_EQ(
+        pg.rows("SELECT u.no_delete, e.codigo_empresa FROM dudev.usuario u JOIN dudev.usuario_empresa e "
+                "USING (usuario) WHERE usuario = $1",
+                {name}),
+        (std::vector<PgConn::Row>{{"1", "2"}}));
+
+    // The backup is pg_dump's custom format; an existing destination is never overwritten.
+    TempDir dir;
+    const std::string dest = dir.file("copia.dump");
+    r = console({"backup", db.uri(), dest});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream dump(dest, std::ios::binary);
+    std::string magic(5, '\0');
+    dump.read(magic.data(), 5);
+    EXPECT_EQ(magic, "PGDMP");
+    EXPECT_FALSE(std::filesystem::exists(dest + ".part"));
+    r = console({"backup", db.uri(), dest});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("will not overwrite"), std::string::npos) << r.err;
+
+    const std::string role = "comprador_" + std::to_string(::getpid());
+    pg.exec("DROP OWNED BY " + role);
+    pg.exec("DROP ROLE " + role);
+}
+
+// A database the module's was never created in is not sound.
+TEST(PgConsole, CheckOfADatabaseWithoutTheSchemaFails) {
+    testsupport::PgScratchDatabase db;
+    const ConsoleRun r = console({"check", db.uri()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("missing table dudev_mat.solicitacao_compra"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SQ_SOLICITACAO_COMPRA: last none, highest key none: ok"), std::string::npos)
+        << r.out;
+}
+
+// A password on the command line is refused before anything connects, and never echoed.
+TEST(PgConsole, APasswordInTheConnectionStringIsRefused) {
+    const std::string uri = testsupport::pgClusterUri();
+    for (const std::string& target :
+         {uri + "&password=segredo123", std::string("host=/tmp dbname=x password=segredo123")})
+        for (const auto& args : std::vector<std::vector<std::string>>{{"check", target},
+                                                                      {"create", target, "--empty"},
+                                                                      {"backup", target, "/tmp/never.dump"},
+                                                                      {"user", target, "FULANO"}}) {
+            const ConsoleRun r = console(args);
+            EXPECT_EQ(r.code, 2) << args[0] << " " << target;
+            EXPECT_NE(r.err.find("PGPASSWORD"), std::string::npos) << r.err;
+            EXPECT_EQ((r.out + r.err).find("segredo123"), std::string::npos);
+        }
+}
+
+}  // namespace
