@@ -94,12 +94,8 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
     }
     void TearDown() override { session.reset(); }
 
-    // Another session on the same database.
-    std::unique_ptr<server::Session> open() const {
-        server::SessionOptions options;
-        if (GetParam() == Engine::PostgreSql) options.user = "postgres";
-        return server::Session::open(file_, options);
-    }
+    // Another session on the same database (on PostgreSQL as the role the connection string names).
+    std::unique_ptr<server::Session> open() const { return server::Session::open(file_); }
 
     // Puts the three rows every statement test reads: (1, Alfa, 2024-01-31 10:00, 7),
     // (2, beta, 2024-02-29, 2.5) and (3, NULL, NULL, NULL).

@@ -192,19 +192,27 @@ std::unique_ptr<Connection> Connection::open(const std::string& target, const Se
         throw DatabaseError("cadeia de conexão do PostgreSQL inválida: " + message);
     }
     bool password = false;
-    for (PQconninfoOption* o = parsed; o->keyword; ++o)
-        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) password = true;
+    bool namesUser = false;
+    for (PQconninfoOption* o = parsed; o->keyword; ++o) {
+        const bool given = o->val && *o->val;
+        if (std::strcmp(o->keyword, "password") == 0 && given) password = true;
+        if (std::strcmp(o->keyword, "user") == 0 && given) namesUser = true;
+    }
     PQconninfoFree(parsed);
     if (password)
         throw DatabaseError(
             "a senha não pode ir na cadeia de conexão do PostgreSQL: informe-a em PGPASSWORD ou no arquivo "
             "de senhas (~/.pgpass)");
 
-    // The module's users are Oracle names (DUDEV); PostgreSQL folds the same unquoted names to
-    // lower case.
+    // The role the connection string names; else the session's user, an Oracle name (DUDEV) that
+    // PostgreSQL folds to lower case as it folds every unquoted name.
     const std::string user = lowerAscii(options.user);
-    std::vector<const char*> keys{"dbname", "user", "client_encoding", "application_name"};
-    std::vector<const char*> values{target.c_str(), user.c_str(), "UTF8", "solicitacao"};
+    std::vector<const char*> keys{"dbname", "client_encoding", "application_name"};
+    std::vector<const char*> values{target.c_str(), "UTF8", "solicitacao"};
+    if (!namesUser) {
+        keys.push_back("user");
+        values.push_back(user.c_str());
+    }
     if (options.password) {
         keys.push_back("password");
         values.push_back(options.password->c_str());

@@ -43,9 +43,10 @@ class Cursor;
 // the session, never read whole into this process.
 class Connection {
   public:
-    // Connects as the session's user. The password comes from options.password, PGPASSWORD or the
-    // password file (libpq reads the last two itself); one written into the connection string is
-    // refused, as it would sit on command lines and in settings.
+    // Connects as the role the connection string names, else as the session's user (in lower
+    // case). The password comes from options.password, PGPASSWORD or the password file (libpq
+    // reads the last two itself); one written into the connection string is refused, as it would
+    // sit on command lines and in settings.
     static std::unique_ptr<Connection> open(const std::string& target, const SessionOptions& options);
     ~Connection();
     Connection(const Connection&) = delete;
