@@ -177,6 +177,8 @@ bool isConnectionString(std::string_view target) {
     std::string message = result ? PQresultErrorMessage(result) : "";
     if (message.empty()) message = PQerrorMessage(conn);
     PQclear(result);
+    if (conn && PQstatus(conn) == CONNECTION_BAD)
+        throw DatabaseError(oracleMessage(3113, "end-of-file on communication channel", message), 3113);
     throw oracleError(code.empty() ? nullptr : code.c_str(), message);
 }
 
