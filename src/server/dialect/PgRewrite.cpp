@@ -183,6 +183,12 @@ void rewriteLevel(std::vector<Node>& list) {
             continue;
         }
         const bool qualified = k > 0 && isOp(list[k - 1], ".");
+        if (isWord(n, "DUAL") && !qualified && !(k + 1 < list.size() && isOp(list[k + 1], "."))) {
+            // DUAL is the view public.dual, whatever the role's search path.
+            n.text = "public.dual";
+            out.push_back(std::move(n));
+            continue;
+        }
         const bool call = n.kind == Tok::Word && !qualified && k + 1 < list.size() && list[k + 1].kind == Tok::Group;
         if (renameSchemaObject(n) || !call) {
             out.push_back(std::move(n));

@@ -346,6 +346,20 @@ void Connection::endReadBlock() {
     endBlock();
 }
 
+void Connection::closeCursor(const std::string& name) {
+    std::string sql = "CLOSE " + name;
+    // The last cursor of a read block ends it in the same round trip.
+    const bool ends = blockOpen_ && !transaction_ &&
+                      std::none_of(open_.begin(), open_.end(), [](const Cursor* c) { return !c->held(); });
+    if (ends) sql += "; COMMIT";
+    PGresult* r = PQexec(conn_, sql.c_str());
+    const bool ok = !failed(r);
+    PQclear(r);
+    if (!ends) return;
+    blockOpen_ = false;
+    if (!ok) PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
 void Connection::endBlockForWrite() {
     if (!transaction_) endBlock();
 }
@@ -501,15 +515,11 @@ PGresult* Cursor::fetch(const char* count) {
 void Cursor::closeServerCursor() {
     exhausted_ = true;
     if (cursor_.empty()) return;
-    const std::string sql = "CLOSE " + cursor_;
+    const std::string name = cursor_;
     cursor_.clear();
     held_ = false;
     conn_.closed(this);
-    if (!abandoned_) {
-        PGresult* r = PQexec(conn_.raw(), sql.c_str());
-        PQclear(r);
-        conn_.endReadBlock();
-    }
+    if (!abandoned_) conn_.closeCursor(name);
 }
 
 void Cursor::takeColumns(const PGresult* result) {

@@ -78,6 +78,9 @@ class Connection {
     // fails to type inside a transaction block would abort it. Kept per statement text.
     std::vector<Oid> parameterTypes(const std::string& sql, std::vector<Oid> given);
     void closed(const Cursor* cursor);
+    // Closes a server cursor (no longer among the open ones), ending a read block it was the last
+    // reader of.
+    void closeCursor(const std::string& name);
 
   private:
     Connection() = default;
