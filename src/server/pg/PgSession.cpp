@@ -334,10 +334,53 @@ void Connection::describe(const std::string& sql, std::vector<Oid>& given) {
     PQclear(d);
 }
 
-void Connection::openReadBlock() {
-    if (blockOpen_) return;
-    command("BEGIN");
-    blockOpen_ = true;
+std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands) {
+    if (!PQenterPipelineMode(conn_)) throwResultError(nullptr, conn_);
+    bool sent = true;
+    for (const Command& c : commands) {
+        const Params* p = c.params;
+        const int n = p ? static_cast<int>(p->values.size()) : 0;
+        sent = sent && PQsendQueryParams(conn_, c.sql.c_str(), n, p ? p->types.data() : nullptr,
+                                         p ? p->values.data() : nullptr, p ? p->lengths.data() : nullptr,
+                                         p ? p->formats.data() : nullptr, 0) == 1;
+    }
+    sent = sent && PQpipelineSync(conn_) == 1;
+    std::vector<PGresult*> results;
+    // One result per command (each followed by a NULL), then the sync.
+    for (std::size_t k = 0; sent && k < commands.size(); ++k) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            sent = false;
+            break;
+        }
+        results.push_back(r);
+        while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+    }
+    while (PGresult* r = PQgetResult(conn_)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync) break;
+    }
+    PQexitPipelineMode(conn_);
+    if (!sent) {
+        for (PGresult* r : results) PQclear(r);
+        throwResultError(nullptr, conn_);
+    }
+    return results;
+}
+
+PGresult* Connection::firstFailure(std::vector<PGresult*>& results) {
+    PGresult* failure = nullptr;
+    for (PGresult*& r : results) {
+        if (!failure && failed(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED) {
+            failure = r;
+            r = nullptr;
+        }
+    }
+    if (!failure) return nullptr;
+    for (PGresult* r : results) PQclear(r);
+    results.clear();
+    return failure;
 }
 
 void Connection::endReadBlock() {
@@ -391,15 +434,14 @@ Cursor::~Cursor() {
     conn_.closed(this);
 }
 
-PGresult* Cursor::run(const std::string& sql, const std::vector<std::string>& names, const Binds& binds,
-                      const std::string& declare) {
+Params Cursor::params(const std::string& sql, const std::vector<std::string>& names, const Binds& binds) {
     const std::size_t n = names.size();
-    if (textParams_.size() < n) textParams_.resize(n, false);
-    std::vector<Oid> types(n, 0);
-    std::vector<std::string> texts(n);
-    std::vector<const char*> values(n, nullptr);
-    std::vector<int> lengths(n, 0);
-    std::vector<int> formats(n, 0);
+    Params p;
+    p.types.assign(n, 0);
+    p.texts.resize(n);
+    p.values.assign(n, nullptr);
+    p.lengths.assign(n, 0);
+    p.formats.assign(n, 0);
     TracedStatement traced;
     const StatementTrace& trace = session_.statementTrace();
     for (std::size_t k = 0; k < n; ++k) {
@@ -415,47 +457,33 @@ PGresult* Cursor::run(const std::string& sql, const std::vector<std::string>& na
             case ValueType::Integer:
             case ValueType::Real:
             case ValueType::Text:
-                texts[k] = v->asText();
-                values[k] = texts[k].c_str();
+                p.texts[k] = v->asText();
+                p.values[k] = p.texts[k].c_str();
                 break;
             case ValueType::Date:
-                types[k] = kTimestamp;
-                texts[k] = v->asDate().text;
-                values[k] = texts[k].c_str();
+                p.types[k] = kTimestamp;
+                p.texts[k] = v->asDate().text;
+                p.values[k] = p.texts[k].c_str();
                 break;
             case ValueType::Blob: {
                 const Blob& b = v->asBlob();
-                types[k] = kBytea;
-                texts[k].assign(b.begin(), b.end());
-                values[k] = texts[k].data();
-                lengths[k] = static_cast<int>(texts[k].size());
-                formats[k] = 1;
+                p.types[k] = kBytea;
+                p.texts[k].assign(b.begin(), b.end());
+                p.values[k] = p.texts[k].data();
+                p.lengths[k] = static_cast<int>(p.texts[k].size());
+                p.formats[k] = 1;
                 break;
             }
         }
-        if (textParams_[k] && types[k] == 0) types[k] = kText;
     }
     if (trace) {
         traced.sql = sql;
         trace(traced);
     }
-    // A query runs as DECLARE name CURSOR FOR query, whose parameters must come typed.
-    const std::string text = declare.empty() ? sql : declare + sql;
-    if (n > 0) types = conn_.parameterTypes(sql, types);
-    for (;;) {
-        PGresult* r = PQexecParams(conn_.raw(), text.c_str(), static_cast<int>(n), types.data(), values.data(),
-                                   lengths.data(), formats.data(), 0);
-        if (!failed(r)) return r;
-        const int untyped = untypedParameter(r);
-        if (untyped >= 1 && static_cast<std::size_t>(untyped) <= n && types[untyped - 1] == 0) {
-            // `:x IS NULL` tells PostgreSQL nothing of :x; send it as text from now on.
-            PQclear(r);
-            textParams_[untyped - 1] = true;
-            types[untyped - 1] = kText;
-            continue;
-        }
-        throwResultError(r, conn_.raw());
-    }
+    // A server cursor takes its parameters only typed, and a statement PostgreSQL could not type
+    // would fail half-way through a pipeline: the types come from the server first.
+    if (n > 0) p.types = conn_.parameterTypes(sql, p.types);
+    return p;
 }
 
 void Cursor::execute(const Binds& binds) {
@@ -476,32 +504,38 @@ void Cursor::execute(const Binds& binds) {
 }
 
 void Cursor::runQuery(const Binds& binds) {
-    conn_.openReadBlock();
-    // Inside the session's transaction a failed query must not take the transaction with it.
-    const bool own = conn_.inTransaction();
-    if (own) conn_.command("SAVEPOINT ora_statement");
+    const std::string& sql = translation_->steps.front();
+    const Params p = params(sql, translation_->stepBinds.front(), binds);
     const std::string name = conn_.cursorName();
-    PGresult* first = nullptr;
-    try {
-        PQclear(run(translation_->steps.front(), translation_->stepBinds.front(), binds,
-                    "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR "));
-        cursor_ = name;
-        conn_.opened(this);
-        exhausted_ = false;
-        first = fetch(kBatch);
-        if (own) conn_.command("RELEASE SAVEPOINT ora_statement");
-    } catch (...) {
-        cursor_.clear();
-        conn_.closed(this);
-        if (own) {
+    // Inside the session's transaction a failed query must not take the transaction with it;
+    // outside it the query opens the read block unless one is open. All in one round trip.
+    const bool own = conn_.inTransaction();
+    const bool begins = !conn_.blockOpen();
+    std::vector<Connection::Command> commands;
+    if (begins) commands.push_back({"BEGIN", nullptr});
+    if (own) commands.push_back({"SAVEPOINT ora_statement", nullptr});
+    commands.push_back({"DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql, &p});
+    const std::size_t fetchAt = commands.size();
+    commands.push_back({std::string("FETCH FORWARD ") + kBatch + " FROM " + name, nullptr});
+    if (own) commands.push_back({"RELEASE SAVEPOINT ora_statement", nullptr});
+    if (begins) conn_.blockOpened();
+    std::vector<PGresult*> results = conn_.pipeline(commands);
+    if (PGresult* failure = Connection::firstFailure(results)) {
+        if (own)
             PQclear(PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
-        } else {
+        else
             conn_.abandonReadBlock();
-        }
-        throw;
+        throwResultError(failure, conn_.raw());
     }
+    PGresult* first = results[fetchAt];
+    for (PGresult* r : results)
+        if (r != first) PQclear(r);
+    cursor_ = name;
+    conn_.opened(this);
+    exhausted_ = false;
     takeColumns(first);
     batches_.push_back(first);
+    if (PQntuples(first) < std::atoi(kBatch)) closeServerCursor();
 }
 
 PGresult* Cursor::fetch(const char* count) {
@@ -606,33 +640,40 @@ void Cursor::runSteps(const Binds& binds) {
     // (its cursors read on, see Connection::endBlock).
     conn_.endBlockForWrite();
     // Each statement (and each block) does all its work or none: under a savepoint in the
-    // session's transaction, in a transaction of its own when a block runs outside one.
+    // session's transaction, in a transaction of its own when a block runs outside one. All in
+    // one round trip.
     const bool inTransaction = conn_.inTransaction();
     const bool block = translation_->kind == Translation::Kind::Block;
+    std::vector<Params> stepParams;
+    stepParams.reserve(steps.size());
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        stepParams.push_back(params(steps[k], translation_->stepBinds[k], binds));
+    std::vector<Connection::Command> commands;
     if (inTransaction)
-        conn_.command("SAVEPOINT ora_statement");
+        commands.push_back({"SAVEPOINT ora_statement", nullptr});
     else if (block)
-        conn_.command("BEGIN");
-    try {
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            PGresult* r = run(steps[k], translation_->stepBinds[k], binds);
-            if (!block) {
-                const char* tuples = PQcmdTuples(r);
-                rowsChanged_ += tuples && *tuples ? std::atoll(tuples) : 0;
-            }
-            PQclear(r);
-        }
-    } catch (...) {
+        commands.push_back({"BEGIN", nullptr});
+    const std::size_t firstStep = commands.size();
+    for (std::size_t k = 0; k < steps.size(); ++k) commands.push_back({steps[k], &stepParams[k]});
+    if (inTransaction)
+        commands.push_back({"RELEASE SAVEPOINT ora_statement", nullptr});
+    else if (block)
+        commands.push_back({"COMMIT", nullptr});
+    std::vector<PGresult*> results = conn_.pipeline(commands);
+    if (PGresult* failure = Connection::firstFailure(results)) {
         if (inTransaction)
             PQclear(PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
         else if (block)
             PQclear(PQexec(conn_.raw(), "ROLLBACK"));
-        throw;
+        throwResultError(failure, conn_.raw());
     }
-    if (inTransaction)
-        conn_.command("RELEASE SAVEPOINT ora_statement");
-    else if (block)
-        conn_.command("COMMIT");
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        if (!block && k >= firstStep && k < firstStep + steps.size()) {
+            const char* tuples = PQcmdTuples(results[k]);
+            rowsChanged_ += tuples && *tuples ? std::atoll(tuples) : 0;
+        }
+        PQclear(results[k]);
+    }
 }
 
 void Cursor::runSetRole() {

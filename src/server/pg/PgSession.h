@@ -35,6 +35,15 @@ void installOracleCompat(PGconn* conn);
 
 class Cursor;
 
+// The values of a statement's parameters as libpq takes them.
+struct Params {
+    std::vector<Oid> types;
+    std::vector<std::string> texts;
+    std::vector<const char*> values;  // into texts; nullptr for NULL
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
 // The connection of one session. Queries read through server-side cursors declared WITH HOLD in a
 // transaction block: outside the session's own transaction a read block is opened for them, so
 // their rows are produced as they are fetched. The block ends when no cursor needs it, or before
@@ -63,7 +72,16 @@ class Connection {
     std::string serverNow();                           // in the stored form
 
     // For the cursors.
-    void openReadBlock();
+    void blockOpened() { blockOpen_ = true; }
+    // Commands sent together and answered together (libpq's pipeline): one round trip. A
+    // command after a failed one is not run (PGRES_PIPELINE_ABORTED).
+    struct Command {
+        std::string sql;
+        const Params* params;
+    };
+    std::vector<PGresult*> pipeline(const std::vector<Command>& commands);
+    // The first failed result, taken out; the others are cleared. nullptr when none failed.
+    static PGresult* firstFailure(std::vector<PGresult*>& results);
     // Ends a read block that no cursor needs any more.
     void endReadBlock();
     // Ends the read block before a write that commits on its own.
@@ -125,8 +143,7 @@ class Cursor {
     bool held() const { return held_; }  // the cursor outlives the block it was declared in
     bool lost() const { return abandoned_ || cursor_.empty(); }
   private:
-    PGresult* run(const std::string& sql, const std::vector<std::string>& names, const Binds& binds,
-                  const std::string& declare = {});
+    Params params(const std::string& sql, const std::vector<std::string>& names, const Binds& binds);
     void runQuery(const Binds& binds);
     void runSteps(const Binds& binds);
     void runSetRole();
@@ -137,8 +154,6 @@ class Cursor {
     Session& session_;
     Connection& conn_;
     std::shared_ptr<const Translation> translation_;
-    // Parameters PostgreSQL could not type from the statement (as in `:x IS NULL`): sent as text.
-    std::vector<bool> textParams_;
     std::vector<std::string> names_;
     std::vector<ValueType> declared_;
     std::vector<Oid> types_;
