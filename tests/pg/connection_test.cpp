@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +75,35 @@ TEST_F(PgConnection, AConnectionStringMayNotCarryThePassword) {
         EXPECT_NE(message.find("PGPASSWORD"), std::string::npos) << message;
         EXPECT_EQ(message.find("segredo"), std::string::npos) << message;
     }
+}
+
+// A list left open must not keep a transaction open on the server: once the session has been
+// idle for a while, the read block ends and the cursor reads on from what the server kept.
+TEST_F(PgConnection, AnIdleListEndsItsReadBlockAndReadsOn) {
+    int argc = 1;
+    char name[] = "pg_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    server::pg::setReadBlockIdleLimit(50);
+    auto session = server::Session::open(scratch.uri());
+    session->begin();
+    for (int id = 3; id <= 600; ++id)
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID) VALUES (:id)",
+                         server::Binds().set("id", server::Value::integer(id)));
+    session->commit();
+    auto list = session->prepare("SELECT ID FROM DUDEV.ENGINE_PROBE ORDER BY ID");
+    list->execute();
+    ASSERT_TRUE(list->next());
+    PGconn* conn = session->postgres()->raw();
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_INTRANS);
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+    int rows = 1;
+    while (list->next()) ++rows;
+    EXPECT_EQ(rows, 600);
+    server::pg::setReadBlockIdleLimit(2000);
 }
 
 TEST_F(PgConnection, TheConsoleRunsStatementsOnTheServer) {

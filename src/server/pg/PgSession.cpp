@@ -1,6 +1,9 @@
 #include "server/pg/PgSession.h"
 
+#include <QCoreApplication>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -161,6 +164,12 @@ std::string storedDateOf(std::string_view text, Oid type) {
 
 }  // namespace
 
+namespace {
+int readBlockIdleLimitMs = 2000;
+}  // namespace
+
+void setReadBlockIdleLimit(int milliseconds) { readBlockIdleLimitMs = milliseconds; }
+
 bool isConnectionString(std::string_view target) {
     if (startsWith(target, "postgresql://") || startsWith(target, "postgres://")) return true;
     // key=value pairs: a file path holds no "dbname=" nor "host=" with blanks around the pairs.
@@ -271,6 +280,21 @@ void Connection::rollback() {
     dropAbandoned();
     transaction_ = blockOpen_ = false;
     command("ROLLBACK");
+}
+
+void Connection::blockOpened() {
+    blockOpen_ = true;
+    if (!QCoreApplication::instance()) return;
+    // A new context drops the end planned for an earlier block.
+    idleTimer_ = std::make_unique<QObject>();
+    QTimer::singleShot(readBlockIdleLimitMs, idleTimer_.get(), [this] {
+        if (!blockOpen_ || transaction_) return;
+        try {
+            endBlock();
+        } catch (const DatabaseError&) {
+            // The session's next statement meets the same failure and reports it.
+        }
+    });
 }
 
 void Connection::endBlock() {

@@ -17,6 +17,8 @@
 #include "server/Translator.h"
 #include "server/Value.h"
 
+class QObject;
+
 namespace server {
 
 class Session;
@@ -32,6 +34,12 @@ bool isConnectionString(std::string_view target);
 // Installs (or brings up to date) the `ora` schema: Oracle's built-ins as the translator calls
 // them on PostgreSQL. Idempotent; needs the right to create a schema in the database.
 void installOracleCompat(PGconn* conn);
+
+// How long a read block may stay open while the session does nothing else, when an event loop
+// runs: then it is committed, its cursors read on from what the server kept. A block left open
+// would hold back the server's cleanup and wait out every change to the tables it read. Two
+// seconds unless set.
+void setReadBlockIdleLimit(int milliseconds);
 
 class Cursor;
 
@@ -72,7 +80,7 @@ class Connection {
     std::string serverNow();                           // in the stored form
 
     // For the cursors.
-    void blockOpened() { blockOpen_ = true; }
+    void blockOpened();
     // Commands sent together and answered together (libpq's pipeline): one round trip. A
     // command after a failed one is not run (PGRES_PIPELINE_ABORTED).
     struct Command {
@@ -111,6 +119,7 @@ class Connection {
     std::vector<Cursor*> open_;
     std::uint64_t cursors_ = 0;
     std::unordered_map<std::string, std::vector<Oid>> parameterTypes_;
+    std::unique_ptr<QObject> idleTimer_;  // owns the pending end of an idle read block
     std::string user_;
 };
 
