@@ -80,10 +80,11 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
             fixture::copyDatabase(templateDatabase(), file_);
             session = server::Session::open(file_);
             char* error = nullptr;
-            const int rc = sqlite3_exec(session->raw(),
-                                        "CREATE TABLE DUDEV__ENGINE_PROBE (ID INTEGER PRIMARY KEY, NOME VARCHAR(60), "
-                                        "DATA DATE, VALOR NUMERIC)",
-                                        nullptr, nullptr, &error);
+            const int rc =
+                sqlite3_exec(session->raw(),
+                             "CREATE TABLE DUDEV__ENGINE_PROBE (ID INTEGER PRIMARY KEY, NOME VARCHAR(60), "
+                             "DATA DATE, VALOR NUMERIC)",
+                             nullptr, nullptr, &error);
             ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "");
         } else {
             scratch_ = std::make_unique<testsupport::PgScratchDatabase>();
@@ -110,7 +111,8 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
     }
 
     static std::int64_t insert(server::Session& s, const char* sql, const server::Value& id,
-                               const server::Value& nome, const server::Value& data, const server::Value& valor) {
+                               const server::Value& nome, const server::Value& data,
+                               const server::Value& valor) {
         server::Binds binds;
         binds.set("id", id).set("nome", nome).set("data", data).set("valor", valor);
         return s.execute(sql, binds);
@@ -132,7 +134,9 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
         }
         return out;
     }
-    std::string rows(const std::string& sql, const server::Binds& binds = {}) { return rows(*session, sql, binds); }
+    std::string rows(const std::string& sql, const server::Binds& binds = {}) {
+        return rows(*session, sql, binds);
+    }
 
     static std::string show(const server::Value& v) {
         switch (v.type()) {

@@ -1,6 +1,8 @@
 // The engine is chosen by the database's name: a connection string is PostgreSQL, through the
 // module's connection, the host's handle and the console alike.
 
+#include "platform/db/Connection.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 
 #include "Console.h"
 #include "EngineFixture.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -20,10 +21,11 @@ namespace {
 using enginetest::EngineTest;
 
 TEST(EngineChoice, ConnectionStringsArePostgresAndPathsAreFiles) {
-    for (const char* target : {"postgresql://u@host/db", "postgres:///db?host=/run/pg", "host=server dbname=erp",
-                               "dbname=erp user=dudev", "service=erp"})
+    for (const char* target : {"postgresql://u@host/db", "postgres:///db?host=/run/pg",
+                               "host=server dbname=erp", "dbname=erp user=dudev", "service=erp"})
         EXPECT_TRUE(server::isConnectionString(target)) << target;
-    for (const char* target : {"/var/lib/solicitacao/demo.db", "demo.db", "C:\\dados\\host=1.db", "dbname.db"})
+    for (const char* target :
+         {"/var/lib/solicitacao/demo.db", "demo.db", "C:\\dados\\host=1.db", "dbname.db"})
         EXPECT_FALSE(server::isConnectionString(target)) << target;
 }
 
@@ -110,14 +112,16 @@ TEST_F(PgConnection, TheConsoleRunsStatementsOnTheServer) {
     std::istringstream in;
     std::ostringstream out, err;
     const std::vector<std::string> args = {
-        "sql", scratch.uri(), "--bind", "id=int:1", "SELECT ID, NOME, NVL(VALOR, 0) V FROM DUDEV.ENGINE_PROBE WHERE ID >= :id ORDER BY ID"};
+        "sql", scratch.uri(), "--bind", "id=int:1",
+        "SELECT ID, NOME, NVL(VALOR, 0) V FROM DUDEV.ENGINE_PROBE WHERE ID >= :id ORDER BY ID"};
     ASSERT_EQ(runConsole(args, in, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "ID,NOME,V\r\n1,Alfa,0\r\n2,Beta,0\r\n");
 
     std::ostringstream translated;
-    ASSERT_EQ(runConsole({"translate", "--postgresql", "SELECT DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL FROM DUAL"},
-                         in, translated, err),
-              0);
+    ASSERT_EQ(
+        runConsole({"translate", "--postgresql", "SELECT DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL FROM DUAL"},
+                   in, translated, err),
+        0);
     EXPECT_NE(translated.str().find("nextval('dudev_mat.sq_solicitacao_compra')"), std::string::npos)
         << translated.str();
 }

@@ -51,14 +51,17 @@ TEST_P(StatementTable, OracleBuiltinsAndRulesGiveOracleResults) {
          "D:2024-01-31 00:00:00|D:2024-01-01 00:00:00|D:2024-01-01 00:00:00"},
         {"SELECT TRUNC(-3.78, 1), TRUNC(3.78), TRUNC(1234, -2) FROM DUAL", "-3.7|3|1200"},
         // TO_CHAR with Oracle's pictures and sign position.
-        {"SELECT TO_CHAR(DATA, 'DD/MM/YYYY HH24:MI:SS') FROM DUDEV.ENGINE_PROBE WHERE ID = 1", "31/01/2024 10:00:00"},
+        {"SELECT TO_CHAR(DATA, 'DD/MM/YYYY HH24:MI:SS') FROM DUDEV.ENGINE_PROBE WHERE ID = 1",
+         "31/01/2024 10:00:00"},
         {"SELECT TO_CHAR(-1234.5, '9G999D00'), TO_CHAR(0.5, 'FM990D00'), TO_CHAR(12345, '999') FROM DUAL",
          "-1,234.50|0.50|####"},
         {"SELECT TO_CHAR(VALOR), TO_CHAR(0.25) FROM DUDEV.ENGINE_PROBE WHERE ID = 2", "2.5|.25"},
         // Texts: SUBSTR's start rules, LENGTH of nothing, INSTR, TRIM to nothing, REPLACE, UPPER.
-        {"SELECT SUBSTR('abcdef', -3, 2), SUBSTR('abc', 0, 1), SUBSTR('abc', 5), SUBSTR('abc', 2, 0) FROM DUAL",
+        {"SELECT SUBSTR('abcdef', -3, 2), SUBSTR('abc', 0, 1), SUBSTR('abc', 5), SUBSTR('abc', 2, 0) FROM "
+         "DUAL",
          "de|a|NULL|NULL"},
-        {"SELECT LENGTH(''), LENGTH('ação'), INSTR('banana', 'na'), TRIM('  '), REPLACE('abc', 'b', 'x') FROM DUAL",
+        {"SELECT LENGTH(''), LENGTH('ação'), INSTR('banana', 'na'), TRIM('  '), REPLACE('abc', 'b', 'x') "
+         "FROM DUAL",
          "NULL|4|3|NULL|axc"},
         {"SELECT UPPER('ação'), LOWER(NOME) FROM DUDEV.ENGINE_PROBE WHERE ID = 1", "AÇÃO|alfa"},
         // Old-style outer joins, NULLs last ascending and first descending, MINUS, an inline view.
@@ -89,7 +92,8 @@ TEST_P(StatementTable, BindsTakeTheTypeTheStatementGivesThem) {
     const char* byId = "SELECT NOME FROM DUDEV.ENGINE_PROBE WHERE ID = :id";
     EXPECT_EQ(rows(byId, Binds().set("id", Value::integer(2))), "beta");
     EXPECT_EQ(rows(byId, Binds().set("id", Value::text("2"))), "beta");  // converted, as Oracle does
-    EXPECT_EQ(rows("SELECT ID FROM DUDEV.ENGINE_PROBE WHERE DATA = :d", Binds().set("d", Value::date("2024-02-29"))),
+    EXPECT_EQ(rows("SELECT ID FROM DUDEV.ENGINE_PROBE WHERE DATA = :d",
+                   Binds().set("d", Value::date("2024-02-29"))),
               "2");
     // A bind that only meets IS NULL, and the same bind compared with a column.
     const char* optional = "SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE WHERE (:nome IS NULL OR NOME = :nome)";
@@ -99,8 +103,9 @@ TEST_P(StatementTable, BindsTakeTheTypeTheStatementGivesThem) {
     EXPECT_EQ(rows("SELECT :d + 1, :n * 2 FROM DUAL",
                    Binds().set("d", Value::date("2024-12-31")).set("n", Value::real(1.25))),
               "D:2025-01-01 00:00:00|2.5");
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE WHERE NOME = :t", Binds().set("t", Value::text(""))),
-              "0");
+    EXPECT_EQ(
+        rows("SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE WHERE NOME = :t", Binds().set("t", Value::text(""))),
+        "0");
     try {
         rows(byId, Binds());
         ADD_FAILURE() << "a statement ran with a bind missing";
@@ -112,7 +117,8 @@ TEST_P(StatementTable, BindsTakeTheTypeTheStatementGivesThem) {
 TEST_P(StatementTable, ColumnsAreNamedAsOracleNamesThem) {
     insertRows();
     auto stmt = session->prepare(
-        "SELECT ID, NOME AS \"Nome\", VALOR VALOR_TOTAL, 1/2, COUNT(*) OVER () FROM DUDEV.ENGINE_PROBE WHERE ID = 1");
+        "SELECT ID, NOME AS \"Nome\", VALOR VALOR_TOTAL, 1/2, COUNT(*) OVER () FROM DUDEV.ENGINE_PROBE WHERE "
+        "ID = 1");
     stmt->execute();
     ASSERT_EQ(stmt->columnCount(), 5);
     EXPECT_EQ(stmt->columnName(0), "ID");
@@ -141,7 +147,8 @@ TEST_P(StatementTable, SequencesNeverHandOutANumberTwice) {
     const std::int64_t b = std::stoll(rows("SELECT DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL FROM DUAL"));
     session->rollback();
     auto other = open();
-    const std::int64_t c = std::stoll(rows(*other, "SELECT DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL FROM DUAL"));
+    const std::int64_t c =
+        std::stoll(rows(*other, "SELECT DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL FROM DUAL"));
     EXPECT_LT(a, b);
     EXPECT_LT(b, c);  // a rolled-back number is not handed out again
 }
@@ -180,7 +187,8 @@ TEST_P(StatementTable, FailuresReadAsOracleErrors) {
 }
 
 TEST_P(StatementTable, AFailedStatementInATransactionTakesOnlyItselfBack) {
-    const char* sql = "INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME, DATA, VALOR) VALUES (:id, :nome, :data, :valor)";
+    const char* sql =
+        "INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME, DATA, VALOR) VALUES (:id, :nome, :data, :valor)";
     session->begin();
     insert(*session, sql, Value::integer(10), Value::text("a"), Value(), Value());
     EXPECT_THROW(insert(*session, sql, Value::integer(10), Value::text("b"), Value(), Value()),
@@ -207,10 +215,12 @@ TEST_P(StatementTable, AFailedStatementInATransactionTakesOnlyItselfBack) {
 }
 
 TEST_P(StatementTable, CursorsReadOnWhileTheSessionWrites) {
-    const char* sql = "INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME, DATA, VALOR) VALUES (:id, :nome, :data, :valor)";
+    const char* sql =
+        "INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME, DATA, VALOR) VALUES (:id, :nome, :data, :valor)";
     session->begin();
     for (int i = 1; i <= 1000; ++i)
-        insert(*session, sql, Value::integer(i), Value::text("n" + std::to_string(i)), Value(), Value::integer(i));
+        insert(*session, sql, Value::integer(i), Value::text("n" + std::to_string(i)), Value(),
+               Value::integer(i));
     session->commit();
 
     auto list = session->prepare("SELECT ID FROM DUDEV.ENGINE_PROBE ORDER BY ID");

@@ -111,8 +111,9 @@ std::vector<Node> joinArguments(std::vector<std::vector<Node>> args) {
 }
 
 // Built-ins whose Oracle meaning the `ora` schema's functions of the same name keep.
-constexpr std::array<std::string_view, 11> kOraFunctions = {
-    "TRUNC", "ADD_MONTHS", "LAST_DAY", "TO_CHAR", "TRIM", "LTRIM", "RTRIM", "SUBSTR", "LENGTH", "INSTR", "REPLACE"};
+constexpr std::array<std::string_view, 11> kOraFunctions = {"TRUNC",  "ADD_MONTHS", "LAST_DAY", "TO_CHAR",
+                                                            "TRIM",   "LTRIM",      "RTRIM",    "SUBSTR",
+                                                            "LENGTH", "INSTR",      "REPLACE"};
 
 struct Renamed {
     std::string_view from;
@@ -141,8 +142,9 @@ bool isStoredDateLiteral(const Node& n) {
 }
 
 bool endsFromList(const Node& n) {
-    static constexpr std::array<std::string_view, 11> kEnds = {
-        "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "INTERSECT", "EXCEPT", "MINUS", "CONNECT", "START", "WINDOW"};
+    static constexpr std::array<std::string_view, 11> kEnds = {"WHERE",   "GROUP",     "HAVING", "ORDER",
+                                                               "UNION",   "INTERSECT", "EXCEPT", "MINUS",
+                                                               "CONNECT", "START",     "WINDOW"};
     return std::any_of(kEnds.begin(), kEnds.end(), [&](std::string_view w) { return isWord(n, w); });
 }
 
@@ -161,8 +163,9 @@ void nameInlineViews(std::vector<Node>& list) {
         const Node& before = list[k - 1];
         if (!(isWord(before, "FROM") || isWord(before, "JOIN") || isOp(before, ","))) continue;
         const Node* after = k + 1 < list.size() ? &list[k + 1] : nullptr;
-        const bool named = after && (after->kind == Tok::Quoted || isWord(*after, "AS") ||
-                                     (after->kind == Tok::Word && !isReserved(*after) && !endsFromList(*after)));
+        const bool named =
+            after && (after->kind == Tok::Quoted || isWord(*after, "AS") ||
+                      (after->kind == Tok::Word && !isReserved(*after) && !endsFromList(*after)));
         if (named) continue;
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(k + 1),
                     makeNode(Tok::Word, "ora_view_" + std::to_string(++unnamed), " "));
@@ -189,7 +192,8 @@ void rewriteLevel(std::vector<Node>& list) {
             out.push_back(std::move(n));
             continue;
         }
-        const bool call = n.kind == Tok::Word && !qualified && k + 1 < list.size() && list[k + 1].kind == Tok::Group;
+        const bool call =
+            n.kind == Tok::Word && !qualified && k + 1 < list.size() && list[k + 1].kind == Tok::Group;
         if (renameSchemaObject(n) || !call) {
             out.push_back(std::move(n));
             continue;
@@ -213,7 +217,8 @@ void rewriteLevel(std::vector<Node>& list) {
             // the stored form); NULL parts count as empty.
             std::vector<std::vector<Node>> parts = arguments(std::move(args.kids));
             for (auto& part : parts) {
-                std::string lead = part.empty() ? std::string() : std::exchange(part.front().lead, std::string());
+                std::string lead =
+                    part.empty() ? std::string() : std::exchange(part.front().lead, std::string());
                 Node call2 = makeNode(Tok::Word, "ora.text", std::move(lead));
                 std::vector<Node> wrapped;
                 wrapped.push_back(std::move(call2));

@@ -32,7 +32,9 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-std::string upperUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString(); }
+std::string upperUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString();
+}
 
 bool startsWith(std::string_view text, std::string_view lead) { return text.substr(0, lead.size()) == lead; }
 
@@ -68,10 +70,9 @@ DatabaseError oracleError(const char* state, std::string engine) {
                      : "integrity constraint violated - parent key not found";
     } else if (code == "22012") {
         oracle = 1476, text = "divisor is equal to zero";
-    } else if (code == "22P02" && (engine.find("numeric") != std::string::npos ||
-                                   engine.find("integer") != std::string::npos ||
-                                   engine.find("bigint") != std::string::npos ||
-                                   engine.find("double") != std::string::npos)) {
+    } else if (code == "22P02" &&
+               (engine.find("numeric") != std::string::npos || engine.find("integer") != std::string::npos ||
+                engine.find("bigint") != std::string::npos || engine.find("double") != std::string::npos)) {
         oracle = 1722, text = "invalid number";
     } else if (code == "22007" || code == "22008") {
         oracle = 1841, text = "(full) year must be between -4713 and +9999, and not be 0";
@@ -306,7 +307,8 @@ void Connection::endBlock() {
 }
 
 void Connection::dropAbandoned() {
-    open_.erase(std::remove_if(open_.begin(), open_.end(), [](const Cursor* c) { return c->lost(); }), open_.end());
+    open_.erase(std::remove_if(open_.begin(), open_.end(), [](const Cursor* c) { return c->lost(); }),
+                open_.end());
 }
 
 std::string Connection::serverNow() {
@@ -334,10 +336,12 @@ void Connection::describe(const std::string& sql, std::vector<Oid>& given) {
     const bool inBlock = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
     for (;;) {
         if (inBlock) command("SAVEPOINT ora_describe");
-        PGresult* r = PQprepare(conn_, "ora_describe", sql.c_str(), static_cast<int>(given.size()), given.data());
+        PGresult* r =
+            PQprepare(conn_, "ora_describe", sql.c_str(), static_cast<int>(given.size()), given.data());
         if (inBlock)
-            PQclear(PQexec(conn_, failed(r) ? "ROLLBACK TO SAVEPOINT ora_describe; RELEASE SAVEPOINT ora_describe"
-                                            : "RELEASE SAVEPOINT ora_describe"));
+            PQclear(PQexec(conn_, failed(r)
+                                      ? "ROLLBACK TO SAVEPOINT ora_describe; RELEASE SAVEPOINT ora_describe"
+                                      : "RELEASE SAVEPOINT ora_describe"));
         const int untyped = untypedParameter(r);
         if (untyped >= 1 && static_cast<std::size_t>(untyped) <= given.size() && given[untyped - 1] == 0) {
             // `:x IS NULL` tells PostgreSQL nothing of :x; it goes as text.
@@ -440,7 +444,9 @@ void Connection::abandonReadBlock() {
     PQclear(PQexec(conn_, "ROLLBACK"));
 }
 
-void Connection::closed(const Cursor* cursor) { open_.erase(std::remove(open_.begin(), open_.end(), cursor), open_.end()); }
+void Connection::closed(const Cursor* cursor) {
+    open_.erase(std::remove(open_.begin(), open_.end(), cursor), open_.end());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Cursor
@@ -546,7 +552,8 @@ void Cursor::runQuery(const Binds& binds) {
     std::vector<PGresult*> results = conn_.pipeline(commands);
     if (PGresult* failure = Connection::firstFailure(results)) {
         if (own)
-            PQclear(PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+            PQclear(
+                PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
         else
             conn_.abandonReadBlock();
         throwResultError(failure, conn_.raw());
@@ -599,7 +606,9 @@ void Cursor::takeColumns(const PGresult* result) {
 }
 
 bool Cursor::next() {
-    if (abandoned_) throw DatabaseError("ORA-01002: fetch out of sequence (the cursor was lost with a failed statement)", 1002);
+    if (abandoned_)
+        throw DatabaseError("ORA-01002: fetch out of sequence (the cursor was lost with a failed statement)",
+                            1002);
     for (;;) {
         if (batch_ && row_ + 1 < PQntuples(batch_)) {
             ++row_;
@@ -686,7 +695,8 @@ void Cursor::runSteps(const Binds& binds) {
     std::vector<PGresult*> results = conn_.pipeline(commands);
     if (PGresult* failure = Connection::firstFailure(results)) {
         if (inTransaction)
-            PQclear(PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+            PQclear(
+                PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
         else if (block)
             PQclear(PQexec(conn_.raw(), "ROLLBACK"));
         throwResultError(failure, conn_.raw());

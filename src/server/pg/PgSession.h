@@ -151,6 +151,7 @@ class Cursor {
     void hold() { held_ = !cursor_.empty(); }
     bool held() const { return held_; }  // the cursor outlives the block it was declared in
     bool lost() const { return abandoned_ || cursor_.empty(); }
+
   private:
     Params params(const std::string& sql, const std::vector<std::string>& names, const Binds& binds);
     void runQuery(const Binds& binds);
