@@ -11,10 +11,12 @@ extern "C" {
 
 #define SOLICITACAO_HANDLE_MAGIC 0x534F4C53u /* "SOLS" */
 #define SOLICITACAO_HANDLE_KIND_EMBEDDED 1u
+#define SOLICITACAO_HANDLE_KIND_POSTGRESQL 2u
 
 typedef struct SolicitacaoSessionHandle {
     uint32_t magic; /* SOLICITACAO_HANDLE_MAGIC while the session is alive, 0 afterwards */
-    uint32_t kind;  /* SOLICITACAO_HANDLE_KIND_EMBEDDED: session points to a server::Session */
+    uint32_t kind;  /* SOLICITACAO_HANDLE_KIND_EMBEDDED or _POSTGRESQL: session points to a
+                       server::Session on that engine */
     void* session;
 } SolicitacaoSessionHandle;
 

@@ -80,7 +80,8 @@ std::optional<std::string> promptPassword(const QString& user) {
 // set and the engine refuses the user without one, it is asked for on the terminal.
 std::unique_ptr<server::Session> openSession(const QString& file, const QString& user,
                                              std::optional<std::string>& password) {
-    if (!QFileInfo(file).isFile()) fail(QStringLiteral("o banco de dados %1 não existe.").arg(file));
+    if (!server::isConnectionString(file.toStdString()) && !QFileInfo(file).isFile())
+        fail(QStringLiteral("o banco de dados %1 não existe.").arg(file));
     server::SessionOptions options;
     options.user = user.toStdString();
     if (qEnvironmentVariableIsSet("SOLICITACAO_DB_PASSWORD"))
@@ -257,8 +258,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Carrega o módulo Solicitação de Compra como o ERP o carrega e abre a sua tela."));
     parser.addHelpOption();
     const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("O banco de dados (padrão: %1).").arg(defaultDatabase()),
-                                      QStringLiteral("FILE"), defaultDatabase());
+                                      QStringLiteral("O banco de dados: um arquivo, ou uma cadeia de conexão do "
+                                                     "PostgreSQL (postgresql://... ou host=... dbname=...; a "
+                                                     "senha vem de PGPASSWORD ou do arquivo de senhas) "
+                                                     "(padrão: %1).")
+                                          .arg(defaultDatabase()),
+                                      QStringLiteral("FILE|URI"), defaultDatabase());
     const QCommandLineOption userOption(QStringLiteral("user"),
                                         QStringLiteral("O usuário da sessão (padrão: DUDEV). A senha vem de "
                                                        "SOLICITACAO_DB_PASSWORD ou é pedida no terminal."),
@@ -289,7 +294,9 @@ int main(int argc, char** argv) {
     if (!parser.positionalArguments().isEmpty())
         fail(QStringLiteral("argumento desconhecido: %1").arg(parser.positionalArguments().first()));
 
-    const QString file = QFileInfo(parser.value(dbOption)).absoluteFilePath();
+    const QString target = parser.value(dbOption);
+    const QString file =
+        server::isConnectionString(target.toStdString()) ? target : QFileInfo(target).absoluteFilePath();
     const QString user = parser.value(userOption).toUpper();
     bool ok = false;
     const int language = parser.value(languageOption).toInt(&ok);

@@ -35,6 +35,8 @@ namespace {
 // readers, which are the ones cursors take (the first free one each time). A connection reports
 // nothing while no watch is active. Setting the handler again on a connection that has it is free.
 void hookSession(server::Session& session) {
+    // The hook is the embedded engine's; a PostgreSQL server reports no progress to this process.
+    if (session.isPostgres()) return;
     sqlite3_progress_handler(session.raw(), kSteps, &progressOfWatch, nullptr);
     std::vector<sqlite3*> readers;
     try {

@@ -19,6 +19,7 @@
 #include "server/SequenceStore.h"
 #include "server/ServerRoutines.h"
 #include "server/Users.h"
+#include "server/pg/PgSession.h"
 
 namespace server {
 
@@ -285,6 +286,7 @@ std::chrono::seconds clockOffsetFromEnvironment() {
 }  // namespace
 
 std::string Session::serverNow() const {
+    if (pg_) return pg_->serverNow();
     // Local time, as Oracle's SYSDATE gives the server's (CURRENT_TIMESTAMP would be UTC).
     return QDateTime::currentDateTime()
         .addSecs(clockOffset_.count())
@@ -293,6 +295,7 @@ std::string Session::serverNow() const {
 }
 
 std::unique_ptr<Session> Session::open(const std::string& file, const SessionOptions& options) {
+    if (pg::isConnectionString(file)) return openPostgres(file, options);
     if (!std::filesystem::exists(file)) throw DatabaseError("database file not found: " + file);
     const std::chrono::seconds clockOffset = clockOffsetFromEnvironment();
     std::unique_ptr<Session> session(new Session());
@@ -342,6 +345,29 @@ std::unique_ptr<Session> Session::open(const std::string& file, const SessionOpt
     return session;
 }
 
+bool isConnectionString(std::string_view target) { return pg::isConnectionString(target); }
+
+std::unique_ptr<Session> Session::openPostgres(const std::string& target, const SessionOptions& options) {
+    std::unique_ptr<Session> session(new Session());
+    session->pg_ = pg::Connection::open(target, options);
+    session->file_ = target;
+    session->user_ = session->pg_->user();
+    session->busyTimeoutMs_ = options.busyTimeoutMs;
+    session->handle_.magic = SOLICITACAO_HANDLE_MAGIC;
+    session->handle_.kind = SOLICITACAO_HANDLE_KIND_POSTGRESQL;
+    session->handle_.session = session.get();
+    {
+        std::lock_guard lock(registryMutex());
+        liveHandles().insert(&session->handle_);
+    }
+    return session;
+}
+
+SequenceStore& Session::sequences() {
+    if (!sequences_) throw DatabaseError("the PostgreSQL server keeps its sequences itself");
+    return *sequences_;
+}
+
 Session::~Session() {
     {
         std::lock_guard lock(registryMutex());
@@ -357,6 +383,7 @@ Session::~Session() {
 }
 
 sqlite3* Session::acquireReader() {
+    if (pg_) throw DatabaseError("a PostgreSQL session reads on its one connection");
     for (Reader& r : readers_)
         if (!r.inUse) {
             r.inUse = true;
@@ -384,14 +411,17 @@ Session* Session::fromHandle(const void* handle) {
     std::lock_guard lock(registryMutex());
     if (!liveHandles().count(handle)) return nullptr;
     auto* h = static_cast<const SolicitacaoSessionHandle*>(handle);
-    if (h->magic != SOLICITACAO_HANDLE_MAGIC || h->kind != SOLICITACAO_HANDLE_KIND_EMBEDDED) return nullptr;
-    return static_cast<Session*>(h->session);
+    if (h->magic != SOLICITACAO_HANDLE_MAGIC) return nullptr;
+    auto* session = static_cast<Session*>(h->session);
+    const std::uint32_t kind =
+        session->isPostgres() ? SOLICITACAO_HANDLE_KIND_POSTGRESQL : SOLICITACAO_HANDLE_KIND_EMBEDDED;
+    return h->kind == kind ? session : nullptr;
 }
 
 TranslationCache& Session::translations() { return globalTranslations(); }
 
 std::unique_ptr<Statement> Session::prepare(std::string_view oracleSql) {
-    auto translation = globalTranslations().get(oracleSql);
+    auto translation = globalTranslations().get(oracleSql, dialect());
     return std::unique_ptr<Statement>(new Statement(*this, std::move(translation)));
 }
 
@@ -404,6 +434,11 @@ std::int64_t Session::execute(std::string_view oracleSql, const Binds& binds) {
 
 void Session::begin() {
     if (inTransaction()) throw DatabaseError("a transaction is already active");
+    if (pg_) {
+        if (trace_) trace_({"BEGIN", {}, false});
+        pg_->begin();
+        return;
+    }
     if (trace_) trace_({"BEGIN IMMEDIATE", {}, false});
     execSimple(db_, "BEGIN IMMEDIATE");
 }
@@ -411,22 +446,31 @@ void Session::begin() {
 void Session::commit() {
     if (!inTransaction()) return;
     if (trace_) trace_({"COMMIT", {}, false});
+    if (pg_) return pg_->commit();
     execSimple(db_, "COMMIT");
 }
 
 void Session::rollback() {
     if (!inTransaction()) return;
     if (trace_) trace_({"ROLLBACK", {}, false});
+    if (pg_) return pg_->rollback();
     execSimple(db_, "ROLLBACK");
 }
 
-bool Session::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Session::inTransaction() const { return pg_ ? pg_->inTransaction() : sqlite3_get_autocommit(db_) == 0; }
 
 // ---------------------------------------------------------------------------------------------
 // Statement
 
 Statement::Statement(Session& session, std::shared_ptr<const Translation> translation)
     : session_(session), db_(session.raw()), translation_(std::move(translation)) {
+    if (session.isPostgres()) {
+        pg_ = std::make_unique<pg::Cursor>(session, *session.postgres(), translation_);
+        // A query's server cursor keeps its own snapshot and reads on across the session's
+        // writes, as a reader connection's does.
+        reader_ = isQuery();
+        return;
+    }
     if (isQuery() && !session.inTransaction()) {
         db_ = session.acquireReader();
         reader_ = true;
@@ -451,7 +495,9 @@ Statement::Statement(Session& session, std::shared_ptr<const Translation> transl
     }
 }
 
-ValueType Statement::declaredType(int i) const { return declared_.at(static_cast<std::size_t>(i)); }
+ValueType Statement::declaredType(int i) const {
+    return pg_ ? pg_->declaredType(i) : declared_.at(static_cast<std::size_t>(i));
+}
 
 bool Statement::mayHoldDate(int i) const {
     const ValueType declared = declaredType(i);
@@ -460,7 +506,7 @@ bool Statement::mayHoldDate(int i) const {
 
 Statement::~Statement() {
     for (auto* s : steps_) sqlite3_finalize(s);
-    if (reader_) session_.releaseReader(db_);
+    if (reader_ && !pg_) session_.releaseReader(db_);
 }
 
 sqlite3_stmt* Statement::prepareStep(const std::string& sql) {
@@ -529,12 +575,19 @@ void Statement::bindStep(sqlite3_stmt* stmt) {
 }
 
 void Statement::close() {
+    if (pg_) return pg_->close();
     for (auto* s : steps_) sqlite3_reset(s);
     hasRow_ = false;
     done_ = true;
 }
 
 void Statement::execute() {
+    if (pg_) {
+        rowsChanged_ = 0;
+        pg_->execute(binds_);
+        rowsChanged_ = pg_->rowsChanged();
+        return;
+    }
     close();
     rowsChanged_ = 0;
     switch (translation_->kind) {
@@ -635,6 +688,7 @@ void Statement::runSetRole() {
 }
 
 bool Statement::next() {
+    if (pg_) return pg_->next();
     if (done_) return false;
     if (hasRow_) {
         hasRow_ = false;
@@ -649,11 +703,14 @@ bool Statement::next() {
     throwSqliteError(db_, rc);
 }
 
-int Statement::columnCount() const { return static_cast<int>(columnNames_.size()); }
+int Statement::columnCount() const { return pg_ ? pg_->columnCount() : static_cast<int>(columnNames_.size()); }
 
-const std::string& Statement::columnName(int i) const { return columnNames_.at(static_cast<std::size_t>(i)); }
+const std::string& Statement::columnName(int i) const {
+    return pg_ ? pg_->columnName(i) : columnNames_.at(static_cast<std::size_t>(i));
+}
 
 ValueView Statement::columnView(int i) const {
+    if (pg_) return pg_->columnView(i);
     sqlite3_stmt* q = steps_.front();
     ValueView v;
     switch (sqlite3_column_type(q, i)) {
@@ -686,6 +743,7 @@ ValueView Statement::columnView(int i) const {
 }
 
 Value Statement::column(int i) const {
+    if (pg_) return pg_->column(i);
     sqlite3_stmt* q = steps_.front();
     switch (sqlite3_column_type(q, i)) {
         case SQLITE_INTEGER:

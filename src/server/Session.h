@@ -19,6 +19,10 @@ namespace server {
 
 class PresenceLock;
 class SequenceStore;
+namespace pg {
+class Connection;
+class Cursor;
+}  // namespace pg
 
 // One accounting inconsistency recorded by a failed posting, kept in the session until written.
 struct Inconsistency {
@@ -95,7 +99,7 @@ class Statement {
     ValueType declaredType(int i) const;
     // False when the statement reads through one of the session's reader connections (a query
     // prepared outside a transaction): such a cursor keeps its own snapshot and never holds up a
-    // write of the session.
+    // write of the session. A PostgreSQL session has one connection.
     bool onWriterConnection() const { return !reader_; }
     // Rows changed by the last execute() of a DML statement; 0 for blocks and SET ROLE.
     std::int64_t rowsChanged() const { return rowsChanged_; }
@@ -105,6 +109,7 @@ class Statement {
     friend class Session;
     Statement(Session& session, std::shared_ptr<const Translation> translation);
     sqlite3_stmt* prepareStep(const std::string& sql);
+    std::unique_ptr<pg::Cursor> pg_;  // the statement's engine on a PostgreSQL session
     void bindStep(sqlite3_stmt* stmt);
     void runBlock();
     void runSetRole();
@@ -124,20 +129,26 @@ class Statement {
     std::int64_t rowsChanged_ = 0;
 };
 
-// A database session: an embedded database file opened as a named database user.
+// A database session opened as a named database user: an embedded database file, or a PostgreSQL
+// database when the target is a connection string (see pg::isConnectionString). Both engines
+// take the same Oracle statements through the same Session and Statement; what only the embedded
+// engine has (raw(), reader connections, the sequence store, the clock offset) is refused on
+// PostgreSQL, where the server keeps it.
 class Session {
   public:
-    // Opens (never creates) the database file. Throws DatabaseError on a missing file, an unknown
-    // user, a wrong password or a clock offset in the environment that is no whole number of
-    // seconds (see kClockOffsetVariable).
+    // Opens (never creates) the database file, or connects to the PostgreSQL database. Throws
+    // DatabaseError on a missing file, an unknown user, a wrong password or a clock offset in the
+    // environment that is no whole number of seconds (see kClockOffsetVariable).
     static std::unique_ptr<Session> open(const std::string& file, const SessionOptions& options = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     const std::string& user() const { return user_; }  // upper case
-    const std::string& file() const { return file_; }
+    const std::string& file() const { return file_; }  // the file or the connection string
     SessionState& state() { return state_; }
+    bool isPostgres() const { return pg_ != nullptr; }
+    Dialect dialect() const { return pg_ ? Dialect::PostgreSql : Dialect::Sqlite; }
 
     // How far the server's clock is from this machine's; every date the server reports follows it.
     std::chrono::seconds clockOffset() const { return clockOffset_; }
@@ -165,17 +176,20 @@ class Session {
     // The session behind a handle, or nullptr when the handle is not a live session of this engine.
     static Session* fromHandle(const void* handle);
 
-    sqlite3* raw() { return db_; }
+    sqlite3* raw() { return db_; }  // nullptr on PostgreSQL
+    pg::Connection* postgres() { return pg_.get(); }  // nullptr on the embedded engine
     // A reader connection for one query cursor outside a transaction, back with releaseReader.
     // Each open cursor gets a connection of its own, so it reads the file as it was when the cursor
     // started (as Oracle's read consistency does) and never pins the writer to an old snapshot.
     sqlite3* acquireReader();
     void releaseReader(sqlite3* reader);
-    SequenceStore& sequences() { return *sequences_; }
+    SequenceStore& sequences();  // the embedded engine's; DatabaseError on PostgreSQL
     TranslationCache& translations();
 
   private:
     Session() = default;
+    static std::unique_ptr<Session> openPostgres(const std::string& target, const SessionOptions& options);
+    std::unique_ptr<pg::Connection> pg_;
     sqlite3* db_ = nullptr;
     std::string file_;
     std::string user_;
@@ -192,6 +206,10 @@ class Session {
     StatementTrace trace_;
     SolicitacaoSessionHandle handle_{};
 };
+
+// True when a database target names a PostgreSQL database (a postgresql:// URI or a
+// "host=... dbname=..." string) rather than an embedded database file.
+bool isConnectionString(std::string_view target);
 
 // Throws DatabaseError with the engine's message for a failed SQLite call; a broken constraint
 // reads as the Oracle error for it ("ORA-00001: ..."), judged by the statement that ran.

@@ -12,6 +12,7 @@
 #include "server/Errors.h"
 #include "server/dialect/Expressions.h"
 #include "server/dialect/OuterJoins.h"
+#include "server/dialect/PgRewrite.h"
 #include "server/dialect/SqlTree.h"
 
 namespace server {
@@ -35,6 +36,7 @@ constexpr std::size_t kMaxCachedTranslations = 4096;
 
 struct Context {
     std::vector<const Scope*> scopes;  // tables visible here, innermost last
+    Dialect dialect = Dialect::Sqlite;
 };
 
 [[noreturn]] void refuse(const std::string& construct) { throw UnsupportedConstruct(construct); }
@@ -567,7 +569,9 @@ std::vector<std::string> oracleItemNames(const std::vector<Node>& branch, std::s
 
 // SQLite names an unaliased expression after its text as it runs, which the rewrites change
 // (1 / 0 runs as 1 * 1.0 / ORA_DIVISOR(0)); such an item gets Oracle's name as an alias.
-void nameRewrittenItems(std::vector<Node>& branch, const std::vector<std::string>& names) {
+// PostgreSQL names an expression after its function or "?column?", never after its text, so
+// there every such item gets Oracle's name.
+void nameRewrittenItems(std::vector<Node>& branch, const std::vector<std::string>& names, Dialect dialect) {
     const dialect::Clauses clauses = dialect::findClauses(branch);
     const std::vector<SelectItem> items =
         selectItems(branch, clauses.from == npos ? branch.size() : clauses.from);
@@ -579,7 +583,7 @@ void nameRewrittenItems(std::vector<Node>& branch, const std::vector<std::string
                                branch.begin() + static_cast<std::ptrdiff_t>(item.exprEnd));
         span.front().lead.clear();
         // The session reports an unquoted name in upper case.
-        if (upperIdent(dialect::render(span)) == names[i]) continue;
+        if (dialect == Dialect::Sqlite && upperIdent(dialect::render(span)) == names[i]) continue;
         // Inside a quoted name a double quote is written twice.
         std::string quoted;
         for (char ch : names[i]) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
@@ -671,7 +675,7 @@ void processSelect(std::vector<Node>& branch, Context& ctx, bool namesColumns, b
     ctx.scopes.push_back(&scope);
     processExpressions(branch, ctx);
     ctx.scopes.pop_back();
-    if (!names.empty()) nameRewrittenItems(branch, names);
+    if (!names.empty()) nameRewrittenItems(branch, names, ctx.dialect);
 }
 
 void processQueryList(std::vector<Node>& list, Context& ctx) {
@@ -815,12 +819,17 @@ void addDistinct(std::vector<std::string>& into, const std::vector<std::string>&
         if (seen.insert(s).second) into.push_back(s);
 }
 
-void addStep(Translation& t, const std::vector<Node>& nodes, const std::string& trailing) {
+void addStep(Translation& t, std::vector<Node>& nodes, const std::string& trailing, Dialect dialect) {
     sweepLeftovers(nodes);
     dialect::Renderer r;
+    if (dialect == Dialect::PostgreSql) {
+        dialect::rewriteForPostgres(nodes);
+        r.numberedBinds = true;
+    }
     r.nodes(nodes);
     r.raw(trailing);
     t.steps.push_back(trimmed(r.text()));
+    if (dialect == Dialect::PostgreSql) t.stepBinds.push_back(r.binds);
     addDistinct(t.bindNames, r.binds);
     addDistinct(t.quotedIdentifiers, r.quoted);
 }
@@ -873,7 +882,7 @@ void translateBlockStatement(std::vector<Node>& stmt, Context& ctx, Translation&
     if (isDmlVerb(first)) {
         t.writesTables = true;
         processDml(stmt, ctx);
-        addStep(t, stmt, {});
+        addStep(t, stmt, {}, ctx.dialect);
         return;
     }
     if (isWord(first, "NULL") && stmt.size() == 1) return;
@@ -924,16 +933,17 @@ void translateBlockStatement(std::vector<Node>& stmt, Context& ctx, Translation&
     call.push_back(makeNode(Tok::Word, "SELECT"));
     call.push_back(makeNode(Tok::Word, sqliteName(dotted), " "));
     call.push_back(std::move(args));
-    addStep(t, call, {});
+    addStep(t, call, {}, ctx.dialect);
 }
 
-Translation translateBlock(std::vector<Node>& list, std::string& trailing) {
+Translation translateBlock(std::vector<Node>& list, std::string& trailing, Dialect dialect) {
     dropFinalSemicolon(list, trailing);
     if (list.size() < 2 || !isWord(list.back(), "END"))
         throw DatabaseError("ORA-06550: PLS-00103: the anonymous block does not end with END;", 6550);
     Translation t;
     t.kind = Translation::Kind::Block;
     Context ctx;
+    ctx.dialect = dialect;
     std::vector<Node> stmt;
     bool any = false;
     for (std::size_t k = 1; k + 1 < list.size(); ++k) {
@@ -953,12 +963,12 @@ Translation translateBlock(std::vector<Node>& list, std::string& trailing) {
     return t;
 }
 
-Translation translate(std::string_view oracleSql) {
+Translation translate(std::string_view oracleSql, Dialect dialect) {
     dialect::Tree tree = dialect::parse(oracleSql);
     std::vector<Node>& nodes = tree.nodes;
     if (nodes.empty()) throw DatabaseError("ORA-00900: invalid SQL statement (empty)", 900);
     const Node& first = nodes.front();
-    if (isWord(first, "BEGIN")) return translateBlock(nodes, tree.trailing);
+    if (isWord(first, "BEGIN")) return translateBlock(nodes, tree.trailing, dialect);
     if (isWord(first, "SET")) return translateSetRole(nodes, tree.trailing);
     if (isWord(first, "DECLARE")) refuse("DECLARE");
     if (isWord(first, "MERGE")) refuse("MERGE");
@@ -970,16 +980,17 @@ Translation translate(std::string_view oracleSql) {
 
     Translation t;
     Context ctx;
+    ctx.dialect = dialect;
     if (dialect::isQueryList(nodes)) {
         t.kind = Translation::Kind::Query;
         processQueryList(nodes, ctx);
-        addStep(t, nodes, tree.trailing);
+        addStep(t, nodes, tree.trailing, ctx.dialect);
         return t;
     }
     if (isDmlVerb(nodes.front())) {
         t.kind = Translation::Kind::Dml;
         processDml(nodes, ctx);
-        addStep(t, nodes, tree.trailing);
+        addStep(t, nodes, tree.trailing, ctx.dialect);
         return t;
     }
     const bool commit = isWord(nodes.front(), "COMMIT");
@@ -987,6 +998,7 @@ Translation translate(std::string_view oracleSql) {
         if (nodes.size() == 1 || (nodes.size() == 2 && isWord(nodes[1], "WORK"))) {
             t.kind = Translation::Kind::Dml;
             t.steps.push_back(commit ? "COMMIT" : "ROLLBACK");
+            if (dialect == Dialect::PostgreSql) t.stepBinds.emplace_back();
             return t;
         }
         if (!commit && isWord(nodes[1], "TO")) refuse("ROLLBACK TO SAVEPOINT");
@@ -1007,17 +1019,20 @@ Translation translate(std::string_view oracleSql) {
 
 }  // namespace
 
-Translation translateStatement(std::string_view oracleSql) { return translate(oracleSql); }
+Translation translateStatement(std::string_view oracleSql, Dialect dialect) {
+    return translate(oracleSql, dialect);
+}
 
-std::shared_ptr<const Translation> TranslationCache::get(std::string_view oracleSql) {
-    const std::string key(oracleSql);
+std::shared_ptr<const Translation> TranslationCache::get(std::string_view oracleSql, Dialect dialect) {
+    // One cache serves both engines: the key leads with the engine.
+    const std::string key = (dialect == Dialect::PostgreSql ? "P" : "S") + std::string(oracleSql);
     {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(key);
         if (it != entries_.end()) return it->second;
     }
     // Translated outside the lock: a slow statement does not hold up the others.
-    auto translation = std::make_shared<const Translation>(translateStatement(oracleSql));
+    auto translation = std::make_shared<const Translation>(translateStatement(oracleSql, dialect));
     // A role password must not linger in memory for the life of the process.
     if (translation->kind == Translation::Kind::SetRole) return translation;
     std::lock_guard lock(mutex_);

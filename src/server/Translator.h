@@ -9,7 +9,10 @@
 
 namespace server {
 
-// What one Oracle statement becomes on the embedded engine.
+// The engine a statement is translated for.
+enum class Dialect { Sqlite, PostgreSql };
+
+// What one Oracle statement becomes on an engine.
 struct Translation {
     enum class Kind {
         Query,    // a SELECT (possibly WITH ...): one step that returns rows
@@ -23,6 +26,8 @@ struct Translation {
     std::vector<std::string> steps;
     // Distinct bind names of all steps, upper case, without the colon, in order of first appearance.
     std::vector<std::string> bindNames;
+    // PostgreSQL only: per step, the bind name of each numbered parameter ($1 is the first).
+    std::vector<std::vector<std::string>> stepBinds;
     // The exact texts of the quoted identifiers of the statement (without quotes). A result column
     // whose name is one of them keeps its case; every other name is reported in upper case.
     std::vector<std::string> quotedIdentifiers;
@@ -35,16 +40,18 @@ struct Translation {
     std::string rolePassword;
 };
 
-// Translates the Oracle dialect the module speaks into SQLite. A construct it does not know
-// raises UnsupportedConstruct naming it; nothing is silently run in another meaning.
+// Translates the Oracle dialect the module speaks into SQLite or PostgreSQL. A construct it does
+// not know raises UnsupportedConstruct naming it; nothing is silently run in another meaning.
 // Text work on the statement and the schema's declarations (the column types Oracle's typing
-// rules need); it never reads the database the statement will run on.
-Translation translateStatement(std::string_view oracleSql);
+// rules need); it never reads the database the statement will run on. On PostgreSQL, Oracle's
+// built-ins run as the functions of the `ora` schema (see server/pg/compat.sql) and binds are
+// numbered parameters ($1, $2 ...; see Translation::stepBinds).
+Translation translateStatement(std::string_view oracleSql, Dialect dialect = Dialect::Sqlite);
 
 // A thread-safe cache of translations keyed by statement text.
 class TranslationCache {
   public:
-    std::shared_ptr<const Translation> get(std::string_view oracleSql);
+    std::shared_ptr<const Translation> get(std::string_view oracleSql, Dialect dialect = Dialect::Sqlite);
     std::size_t size() const;
 
   private:

@@ -28,6 +28,7 @@
 #include "server/Translator.h"
 #include "server/Users.h"
 #include "server/pg/PgSchema.h"
+#include "server/pg/PgSession.h"
 
 namespace {
 
@@ -48,10 +49,14 @@ const char* kUsage =
     "      (a consistent copy while others write, with the sequence counters; DEST must not exist)\n"
     "  solicitacao-db check FILE\n"
     "      (integrity of the file and its counters; every sequence above the highest stored key)\n"
-    "  solicitacao-db translate STATEMENT\n"
-    "  create, user, backup and check take a PostgreSQL connection string in place of FILE\n"
-    "  (postgresql://... or host=... dbname=...); its password comes from PGPASSWORD or a password\n"
-    "  file, never from the command line. backup runs pg_dump -Fc.\n";
+    "  solicitacao-db translate STATEMENT [--postgresql]
+"
+    "  FILE may be a PostgreSQL connection string instead (postgresql://... or \"host=... dbname=...\");
+"
+    "  its password comes from PGPASSWORD or the password file (~/.pgpass), never from the command
+"
+    "  line. backup runs pg_dump -Fc.
+";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -410,7 +415,16 @@ int cmdSql(const std::vector<std::string>& a, std::istream& in, std::ostream& ou
     if (const char* password = std::getenv("SOLICITACAO_DB_PASSWORD"))
         options.password = std::string(password);
     auto session = server::Session::open(a[1], options);
-    if (company) session->state().company = *company;
+    if (company) {
+        if (session->isPostgres()) {
+            // The server keeps the session's company itself.
+            server::Binds empresa;
+            empresa.set("empresa", Value::integer(*company));
+            session->execute("BEGIN DUDEV.PKG_DUDEV.SET_EMPRESA(:empresa); END;", empresa);
+        } else {
+            session->state().company = *company;
+        }
+    }
     // Statements go through the module's own road: a query on the shared connection, which has
     // adopted this session as a host's session is adopted.
     db::Connection connection(QStringLiteral("Data_Base"));
@@ -424,7 +438,7 @@ int cmdSql(const std::vector<std::string>& a, std::istream& in, std::ostream& ou
             db::Param& param = query.params()[i];
             if (const Value* v = binds.find(param.name().toStdString())) param.setValue(datasetValue(*v));
         }
-        if (session->translations().get(text)->kind == server::Translation::Kind::Query) {
+        if (session->translations().get(text, session->dialect())->kind == server::Translation::Kind::Query) {
             query.open();
             printQuery(query, out);
         } else {
@@ -436,12 +450,40 @@ int cmdSql(const std::vector<std::string>& a, std::istream& in, std::ostream& ou
     return 0;
 }
 
+// The tables of the module's schemas on a PostgreSQL server and their row counts, as
+// SCHEMA.TABLE,ROWS lines.
+void summarizePostgresTables(server::Session& session, std::ostream& out) {
+    PGconn* conn = session.postgres()->raw();
+    PGresult* list = PQexec(conn,
+                            "SELECT table_schema, table_name FROM information_schema.tables "
+                            "WHERE table_schema LIKE 'dudev%' AND table_type = 'BASE TABLE' ORDER BY 1, 2");
+    if (PQresultStatus(list) != PGRES_TUPLES_OK) server::pg::throwResultError(list, conn);
+    for (int row = 0; row < PQntuples(list); ++row) {
+        const std::string schema = PQgetvalue(list, row, 0);
+        const std::string table = PQgetvalue(list, row, 1);
+        // Names from the server's own catalogue, quoted as identifiers all the same.
+        char* s = PQescapeIdentifier(conn, schema.c_str(), schema.size());
+        char* t = PQescapeIdentifier(conn, table.c_str(), table.size());
+        const std::string sql = std::string("SELECT count(*) FROM ") + s + "." + t;
+        PQfreemem(s);
+        PQfreemem(t);
+        PGresult* count = PQexec(conn, sql.c_str());
+        const std::string n = PQresultStatus(count) == PGRES_TUPLES_OK ? PQgetvalue(count, 0, 0) : "0";
+        PQclear(count);
+        out << QString::fromStdString(schema + "." + table).toUpper().toStdString() << "," << n << "\r\n";
+    }
+    PQclear(list);
+}
+
 int cmdSummary(const std::vector<std::string>& a, std::ostream& out) {
     if (a.size() < 2) throw UsageError("summary needs FILE");
     auto session = server::Session::open(a[1]);
     // Table names come from the database's own catalogue, never from the command line.
     std::vector<std::string> tables;
-    {
+    if (session->isPostgres()) {
+        out << "TABLE,ROWS\r\n";
+        summarizePostgresTables(*session, out);
+    } else {
         sqlite3_stmt* list = nullptr;
         sqlite3_prepare_v2(session->raw(),
                            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name LIKE 'DUDEV%' "
@@ -451,7 +493,7 @@ int cmdSummary(const std::vector<std::string>& a, std::ostream& out) {
             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
         sqlite3_finalize(list);
     }
-    out << "TABLE,ROWS\r\n";
+    if (!session->isPostgres()) out << "TABLE,ROWS\r\n";
     for (const auto& table : tables) {
         sqlite3_stmt* count = nullptr;
         const std::string sql = "SELECT count(*) FROM \"" + table + "\"";
@@ -653,8 +695,17 @@ int cmdCheck(const std::vector<std::string>& a, std::ostream& out) {
 }
 
 int cmdTranslate(const std::vector<std::string>& a, std::ostream& out) {
-    if (a.size() != 2) throw UsageError("translate needs exactly one STATEMENT");
-    const server::Translation t = server::translateStatement(a[1]);
+    std::vector<std::string> statements;
+    bool postgres = false;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        if (a[i] == "--postgresql")
+            postgres = true;
+        else
+            statements.push_back(a[i]);
+    }
+    if (statements.size() != 1) throw UsageError("translate needs exactly one STATEMENT");
+    const server::Translation t = server::translateStatement(
+        statements.front(), postgres ? server::Dialect::PostgreSql : server::Dialect::Sqlite);
     if (t.kind == server::Translation::Kind::SetRole) {
         out << "-- SET ROLE " << t.roleName << (t.roleHasPassword ? " (identified by a password)" : "")
             << "\n";

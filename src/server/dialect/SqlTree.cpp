@@ -319,8 +319,13 @@ void Renderer::node(const Node& n) {
             if (seenQuoted_.insert(n.text).second) quoted.push_back(n.text);
             break;
         case Tok::Bind:
-            piece(":" + n.text);
             if (seenBinds_.insert(n.text).second) binds.push_back(n.text);
+            if (numberedBinds) {
+                const auto at = std::find(binds.begin(), binds.end(), n.text) - binds.begin();
+                piece("$" + std::to_string(at + 1));
+            } else {
+                piece(":" + n.text);
+            }
             break;
         case Tok::Group:
             piece("(");

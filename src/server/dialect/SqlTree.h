@@ -56,6 +56,8 @@ class Renderer {
     void raw(std::string_view text);
     const std::string& text() const { return out_; }
 
+    // PostgreSQL's numbered parameters: a bind is written $n, n its place in `binds`.
+    bool numberedBinds = false;
     std::vector<std::string> binds;   // distinct, in order of appearance
     std::vector<std::string> quoted;  // distinct, in order of appearance
 

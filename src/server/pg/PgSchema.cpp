@@ -1,5 +1,7 @@
 #include "server/pg/PgSchema.h"
 
+#include "server/pg/PgSession.h"
+
 #include <sqlite3.h>
 
 #include <QString>
@@ -632,6 +634,7 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
             raiseSequences(c, keySequences(c));
             for (const auto& t : generated) run(c, "ANALYZE " + t.def.pgName);
         }
+        installOracleCompat(c);
         installRoutines(c);
         grantRights(c);
         // The role's password hash, as the embedded engine keeps it. PostgreSQL gives a role's rights

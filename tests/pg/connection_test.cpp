@@ -1,0 +1,129 @@
+// The engine is chosen by the database's name: a connection string is PostgreSQL, through the
+// module's connection, the host's handle and the console alike.
+
+#include "platform/db/Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+#include "EngineFixture.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+using enginetest::EngineTest;
+
+TEST(EngineChoice, ConnectionStringsArePostgresAndPathsAreFiles) {
+    for (const char* target : {"postgresql://u@host/db", "postgres:///db?host=/run/pg",
+                               "host=server dbname=erp", "dbname=erp user=dudev", "service=erp"})
+        EXPECT_TRUE(server::isConnectionString(target)) << target;
+    for (const char* target :
+         {"/var/lib/solicitacao/demo.db", "demo.db", "C:\\dados\\host=1.db", "dbname.db"})
+        EXPECT_FALSE(server::isConnectionString(target)) << target;
+}
+
+class PgConnection : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        enginetest::preparePostgres(scratch.uri());
+        auto session = server::Session::open(scratch.uri());
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME) VALUES (1, 'Alfa')");
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME) VALUES (2, 'Beta')");
+    }
+    testsupport::PgScratchDatabase scratch;
+};
+
+TEST_F(PgConnection, TheModuleOpensAndAdoptsSessionsOnTheServer) {
+    db::Connection own(QStringLiteral("Pg_Own"));
+    own.params() << QStringLiteral("SERVER NAME=%1").arg(QString::fromStdString(scratch.uri()));
+    own.open();
+    ASSERT_TRUE(own.session().isPostgres());
+    db::Query q(QStringLiteral("Pg_Own"));
+    q.setSql({QStringLiteral("SELECT NOME FROM DUDEV.ENGINE_PROBE WHERE ID = :ID")});
+    q.paramByName(QStringLiteral("ID")).setAsFloat(2);
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Beta"));
+    q.close();
+
+    // The host's handle says it is a PostgreSQL session, and is taken for one.
+    auto host = server::Session::open(scratch.uri());
+    auto* handle = static_cast<SolicitacaoSessionHandle*>(host->handle());
+    EXPECT_EQ(handle->kind, SOLICITACAO_HANDLE_KIND_POSTGRESQL);
+    EXPECT_EQ(server::Session::fromHandle(handle), host.get());
+    db::Connection adopted(QStringLiteral("Pg_Adopted"));
+    adopted.adoptHandle(handle);
+    EXPECT_EQ(&adopted.session(), host.get());
+    // A handle whose kind does not match its engine is refused.
+    handle->kind = SOLICITACAO_HANDLE_KIND_EMBEDDED;
+    EXPECT_EQ(server::Session::fromHandle(handle), nullptr);
+    handle->kind = SOLICITACAO_HANDLE_KIND_POSTGRESQL;
+}
+
+TEST_F(PgConnection, AConnectionStringMayNotCarryThePassword) {
+    std::string uri = scratch.uri();
+    uri.insert(uri.find('@'), ":segredo");
+    try {
+        server::Session::open(uri);
+        ADD_FAILURE() << "a password in the connection string was taken";
+    } catch (const server::DatabaseError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("PGPASSWORD"), std::string::npos) << message;
+        EXPECT_EQ(message.find("segredo"), std::string::npos) << message;
+    }
+}
+
+// A list left open must not keep a transaction open on the server: once the session has been
+// idle for a while, the read block ends and the cursor reads on from what the server kept.
+TEST_F(PgConnection, AnIdleListEndsItsReadBlockAndReadsOn) {
+    int argc = 1;
+    char name[] = "pg_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    server::pg::setReadBlockIdleLimit(50);
+    auto session = server::Session::open(scratch.uri());
+    session->begin();
+    for (int id = 3; id <= 600; ++id)
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID) VALUES (:id)",
+                         server::Binds().set("id", server::Value::integer(id)));
+    session->commit();
+    auto list = session->prepare("SELECT ID FROM DUDEV.ENGINE_PROBE ORDER BY ID");
+    list->execute();
+    ASSERT_TRUE(list->next());
+    PGconn* conn = session->postgres()->raw();
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_INTRANS);
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+    int rows = 1;
+    while (list->next()) ++rows;
+    EXPECT_EQ(rows, 600);
+    server::pg::setReadBlockIdleLimit(2000);
+}
+
+TEST_F(PgConnection, TheConsoleRunsStatementsOnTheServer) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    const std::vector<std::string> args = {
+        "sql", scratch.uri(), "--bind", "id=int:1",
+        "SELECT ID, NOME, NVL(VALOR, 0) V FROM DUDEV.ENGINE_PROBE WHERE ID >= :id ORDER BY ID"};
+    ASSERT_EQ(runConsole(args, in, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "ID,NOME,V\r\n1,Alfa,0\r\n2,Beta,0\r\n");
+
+    std::ostringstream translated;
+    ASSERT_EQ(
+        runConsole({"translate", "--postgresql", "SELECT DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL FROM DUAL"},
+                   in, translated, err),
+        0);
+    EXPECT_NE(translated.str().find("nextval('dudev_mat.sq_solicitacao_compra')"), std::string::npos)
+        << translated.str();
+}
+
+}  // namespace
