@@ -49,14 +49,10 @@ const char* kUsage =
     "      (a consistent copy while others write, with the sequence counters; DEST must not exist)\n"
     "  solicitacao-db check FILE\n"
     "      (integrity of the file and its counters; every sequence above the highest stored key)\n"
-    "  solicitacao-db translate STATEMENT [--postgresql]
-"
-    "  FILE may be a PostgreSQL connection string instead (postgresql://... or \"host=... dbname=...\");
-"
-    "  its password comes from PGPASSWORD or the password file (~/.pgpass), never from the command
-"
-    "  line. backup runs pg_dump -Fc.
-";
+    "  solicitacao-db translate STATEMENT [--postgresql]\n"
+    "  FILE may be a PostgreSQL connection string instead (postgresql://... or \"host=... dbname=...\");\n"
+    "  its password comes from PGPASSWORD or the password file (~/.pgpass), never from the command\n"
+    "  line. backup runs pg_dump -Fc.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
