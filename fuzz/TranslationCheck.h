@@ -40,7 +40,8 @@ inline Answer translationAnswer(std::string_view sql, server::Dialect dialect) {
         for (const auto& step : t.steps)
             if (step.empty()) a.fault = "an empty step";
         for (const auto& name : t.bindNames)
-            if (std::count(t.bindNames.begin(), t.bindNames.end(), name) != 1) a.fault = "bind name listed twice";
+            if (std::count(t.bindNames.begin(), t.bindNames.end(), name) != 1)
+                a.fault = "bind name listed twice";
         if (dialect == server::Dialect::PostgreSql && t.stepBinds.size() != t.steps.size())
             a.fault = "the numbered parameters of a step are not listed";
     } catch (const server::UnsupportedConstruct& e) {

@@ -257,13 +257,14 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("Carrega o módulo Solicitação de Compra como o ERP o carrega e abre a sua tela."));
     parser.addHelpOption();
-    const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("O banco de dados: um arquivo, ou uma cadeia de conexão do "
-                                                     "PostgreSQL (postgresql://... ou host=... dbname=...; a "
-                                                     "senha vem de PGPASSWORD ou do arquivo de senhas) "
-                                                     "(padrão: %1).")
-                                          .arg(defaultDatabase()),
-                                      QStringLiteral("FILE|URI"), defaultDatabase());
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("O banco de dados: um arquivo, ou uma cadeia de conexão do "
+                       "PostgreSQL (postgresql://... ou host=... dbname=...; a "
+                       "senha vem de PGPASSWORD ou do arquivo de senhas) "
+                       "(padrão: %1).")
+            .arg(defaultDatabase()),
+        QStringLiteral("FILE|URI"), defaultDatabase());
     const QCommandLineOption userOption(QStringLiteral("user"),
                                         QStringLiteral("O usuário da sessão (padrão: DUDEV). A senha vem de "
                                                        "SOLICITACAO_DB_PASSWORD ou é pedida no terminal."),

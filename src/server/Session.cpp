@@ -703,7 +703,9 @@ bool Statement::next() {
     throwSqliteError(db_, rc);
 }
 
-int Statement::columnCount() const { return pg_ ? pg_->columnCount() : static_cast<int>(columnNames_.size()); }
+int Statement::columnCount() const {
+    return pg_ ? pg_->columnCount() : static_cast<int>(columnNames_.size());
+}
 
 const std::string& Statement::columnName(int i) const {
     return pg_ ? pg_->columnName(i) : columnNames_.at(static_cast<std::size_t>(i));

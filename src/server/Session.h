@@ -176,7 +176,7 @@ class Session {
     // The session behind a handle, or nullptr when the handle is not a live session of this engine.
     static Session* fromHandle(const void* handle);
 
-    sqlite3* raw() { return db_; }  // nullptr on PostgreSQL
+    sqlite3* raw() { return db_; }                    // nullptr on PostgreSQL
     pg::Connection* postgres() { return pg_.get(); }  // nullptr on the embedded engine
     // A reader connection for one query cursor outside a transaction, back with releaseReader.
     // Each open cursor gets a connection of its own, so it reads the file as it was when the cursor

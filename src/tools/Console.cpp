@@ -560,8 +560,9 @@ int backupPostgres(const std::string& conninfo, const std::string& dest, std::os
     if (started) dump.waitForFinished(-1);
     if (!started || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
         fs::remove(part, ignored);
-        const std::string why = started ? QString::fromLocal8Bit(dump.readAllStandardError()).trimmed().toStdString()
-                                        : dump.errorString().toStdString();
+        const std::string why =
+            started ? QString::fromLocal8Bit(dump.readAllStandardError()).trimmed().toStdString()
+                    : dump.errorString().toStdString();
         throw server::DatabaseError("backup of " + database + " failed: " + why);
     }
     fs::rename(part, dest);

@@ -96,8 +96,9 @@ class RoutinesTest : public ::testing::Test {
         for (const auto& c : shared) {
             Value expected;
             if (c.expected)
-                expected = c.expected->find('.') == std::string::npos ? Value::integer(std::stoll(*c.expected))
-                                                                       : Value::real(std::stod(*c.expected));
+                expected = c.expected->find('.') == std::string::npos
+                               ? Value::integer(std::stoll(*c.expected))
+                               : Value::real(std::stod(*c.expected));
             cases.push_back({c.call, expected});
         }
         check(cases);
@@ -206,12 +207,14 @@ TEST_F(RoutinesTest, PendingRequisitionQuantity) {
 
 TEST_F(RoutinesTest, LastPurchasePriceAndOpenOrderQuantity) {
     for (const auto& o : routine_cases::kOrders)
-        put("INSERT INTO DUDEV_MAT__ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA,"
+        put("INSERT INTO DUDEV_MAT__ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, "
+            "DATA,"
             " SITUACAO) VALUES (?, ?, ?, ?, ?)",
             {std::int64_t{o.year}, std::int64_t{o.number}, std::int64_t{o.company}, std::string(o.date),
              std::string(o.situation)});
     for (const auto& i : routine_cases::kOrderItems)
-        put("INSERT INTO DUDEV_MAT__ITEM_ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL,"
+        put("INSERT INTO DUDEV_MAT__ITEM_ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+            "CODIGO_MATERIAL,"
             " QUANTIDADE, QUANTIDADE_RECEBIDA, VALOR_UNITARIO) VALUES (?, ?, ?, ?, ?, ?)",
             {std::int64_t{i.year}, std::int64_t{i.number}, std::int64_t{i.material}, std::string(i.quantity),
              std::string(i.received), std::string(i.price)});

@@ -1,7 +1,5 @@
 #include "server/pg/PgSchema.h"
 
-#include "server/pg/PgSession.h"
-
 #include <sqlite3.h>
 
 #include <QString>
@@ -18,6 +16,7 @@
 #include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/SchemaSql.h"
+#include "server/pg/PgSession.h"
 
 namespace server::pg {
 

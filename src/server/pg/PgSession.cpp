@@ -819,7 +819,8 @@ extern const char* const kCompatSql;
 void installOracleCompat(PGconn* conn) {
     // Inside the caller's transaction when there is one (creating a database), else in one of its own.
     const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
-    const std::string sql = own ? std::string("BEGIN;\n") + kCompatSql + "\nCOMMIT;" : std::string(kCompatSql);
+    const std::string sql =
+        own ? std::string("BEGIN;\n") + kCompatSql + "\nCOMMIT;" : std::string(kCompatSql);
     PGresult* r = PQexec(conn, sql.c_str());
     if (failed(r)) {
         if (own) PQclear(PQexec(conn, "ROLLBACK"));
