@@ -140,6 +140,10 @@ GraficoConsumo::GraficoConsumo(QWidget* parent) : QWidget(parent) {
     vista_->setObjectName(QStringLiteral("vistaGraficoConsumo"));
     vista_->setRenderHint(QPainter::Antialiasing);
     vista_->setFrameShape(QFrame::StyledPanel);
+    // Something to look at, not a stop of the form: Tab goes from the remarks to the brand, as typists
+    // of this window expect.
+    vista_->setFocusPolicy(Qt::NoFocus);
+    vista_->viewport()->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(vista_);

@@ -177,6 +177,17 @@ TEST_F(RoadTest, ARequisitionIsEnteredChangedWrittenOffReinstatedGivenAFileAndDe
         ASSERT_TRUE(x.waitGone(QLatin1Char('^') + titulo + QLatin1Char('$')));
     };
 
+    // Types the reason the box of `titulo` asks for, and confirms it.
+    const auto explica = [&](const QString& titulo, const QString& motivo) {
+        const QString box = x.waitWindow(QLatin1Char('^') + titulo + QLatin1Char('$'));
+        ASSERT_FALSE(box.isEmpty()) << titulo.toStdString();
+        x.focus(box);
+        x.type(motivo);
+        x.screenshot(QStringLiteral("reason-") + titulo);
+        x.keys({QStringLiteral("Return")});
+        ASSERT_TRUE(x.waitGone(QLatin1Char('^') + titulo + QLatin1Char('$')));
+    };
+
     // Change: Alt+Enter on the new row (the current one); the quantity is the ninth stop from the
     // request date, where the window starts (the read-only names are stops while changing).
     x.focus(lista);
@@ -198,6 +209,7 @@ TEST_F(RoadTest, ARequisitionIsEnteredChangedWrittenOffReinstatedGivenAFileAndDe
     x.keys({QStringLiteral("ctrl+a")});
     x.keys({QStringLiteral("alt+b")});
     responde(QStringLiteral("Confirmação"), QStringLiteral("alt+s"));
+    explica(QStringLiteral("Motivo da baixa"), QStringLiteral("recebido por outra via"));
     responde(QStringLiteral("Informação"), QStringLiteral("Return"));
     x.screenshot(QStringLiteral("05-written-off"));
     EXPECT_NE(doRequisicao("data_baixa"), "-");
@@ -215,9 +227,16 @@ TEST_F(RoadTest, ARequisitionIsEnteredChangedWrittenOffReinstatedGivenAFileAndDe
     x.screenshot(QStringLiteral("06-cancel-chosen"));
     x.keys({QStringLiteral("alt+c")});  // the button reads "&Cancelar baixa" now
     responde(QStringLiteral("Confirmação"), QStringLiteral("alt+s"));
+    explica(QStringLiteral("Motivo do cancelamento da baixa"), QStringLiteral("baixada por engano"));
     responde(QStringLiteral("Informação"), QStringLiteral("Return"));
     x.screenshot(QStringLiteral("07-write-off-cancelled"));
     EXPECT_EQ(doRequisicao("data_baixa"), "-");
+    // One audit row for the write-off ('B') and one for its cancellation ('C'), with their reasons.
+    EXPECT_EQ(sql(QStringLiteral("select count(*) || '|' || min(acao || ':' || motivo) || '|' ||"
+                                 " max(acao || ':' || motivo) from dudev_mat.auditoria_baixa"
+                                 " where numero_solicitacao = ") +
+                  numero),
+              QStringLiteral("2|B:recebido por outra via|C:baixada por engano"));
 
     // Attach: Alt+Enter on the requisition, the "Anexos" page, the add button, the file named in the
     // file dialog, a description; the attachment opened again (the desktop's opener is the test's own,

@@ -204,6 +204,14 @@ TEST_F(ConsumptionChartTest, WithoutMaterialTheChartIsEmptyAndSaysSoUntilOneIsCh
         EXPECT_FALSE(g().eixoQuantidade()->isVisible());
         EXPECT_EQ(g().dica(0), "");
 
+        // The chart is no stop of the keyboard order: Tab goes from the remarks to the brand.
+        QWidget* proximo = d().DBMemo1->nextInFocusChain();
+        while (proximo != d().DBMemo1 && (!(proximo->focusPolicy() & Qt::TabFocus) ||
+                                          !proximo->isVisibleTo(&w) || !proximo->isEnabled()))
+            proximo = proximo->nextInFocusChain();
+        EXPECT_EQ(proximo, d().DBEdit5) << proximo->metaObject()->className() << " of "
+                                        << proximo->parentWidget()->objectName().toStdString();
+
         // The material check refreshes the panel, and the chart with it.
         digita(d().DBEdit2, QStringLiteral("10"));
         sai();
