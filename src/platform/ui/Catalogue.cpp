@@ -1,7 +1,10 @@
 #include "platform/ui/Catalogue.h"
 
+#include "platform/ui/DbControls.h"
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHash>
@@ -171,6 +174,11 @@ void switchWidget(QWidget* w) {
     else if (auto* edit = qobject_cast<QLineEdit*>(w))
         switchText([edit] { return edit->placeholderText(); },
                    [edit](const QString& t) { edit->setPlaceholderText(t); });
+    // The fixed choices of a combo box; the lists a query fills hold data and stay as they are.
+    if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable() && !dynamic_cast<DataAware*>(w))
+        for (int i = 0; i < combo->count(); ++i)
+            switchText([combo, i] { return combo->itemText(i); },
+                       [combo, i](const QString& t) { combo->setItemText(i, t); });
     if (auto* tabs = qobject_cast<QTabWidget*>(w))
         for (int i = 0; i < tabs->count(); ++i) {
             switchText([tabs, i] { return tabs->tabText(i); }, [tabs, i](const QString& t) { tabs->setTabText(i, t); });

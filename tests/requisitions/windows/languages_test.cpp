@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -17,7 +18,10 @@
 #include <set>
 
 #include "DetailWindowFixture.h"
+#include "accounting/TF_ProcessarContabilizacaoInconsistencia.h"
+#include "frame/TF_Erro.h"
 #include "framework/TF_FiltroGlobal.h"
+#include "platform/report/PreviewDialog.h"
 #include "lookup/TF_PesquisaGlobal.h"
 #include "lookup/TF_PesquisaGlobal2.h"
 #include "platform/ui/Catalogue.h"
@@ -71,6 +75,8 @@ class LanguagesTest : public DetailWindowTest, public ::testing::WithParamInterf
             if (auto* box = qobject_cast<QGroupBox*>(w)) check(w, QStringLiteral("group"), box->title());
             if (auto* m = qobject_cast<QMenu*>(w)) check(w, QStringLiteral("menu"), m->title());
             if (auto* edit = qobject_cast<QLineEdit*>(w)) check(w, QStringLiteral("hint"), edit->placeholderText());
+            if (auto* combo = qobject_cast<QComboBox*>(w); combo && !dynamic_cast<ui::DataAware*>(w))
+                for (int i = 0; i < combo->count(); ++i) check(w, QStringLiteral("choice"), combo->itemText(i));
             if (auto* tabs = qobject_cast<QTabWidget*>(w))
                 for (int i = 0; i < tabs->count(); ++i) check(w, QStringLiteral("tab"), tabs->tabText(i));
             if (auto* grid = qobject_cast<QTableView*>(w); grid && grid->model())
@@ -170,6 +176,25 @@ TEST_P(LanguagesTest, EveryWindowOfTheScreenSpeaksTheLanguage) {
                                   QStringLiteral("F_PesquisaGlobal"),
                                   QStringLiteral("F_PesquisaGlobal2")};
     for (const QString& name : every) EXPECT_TRUE(inspected.count(name)) << name.toStdString() << " never opened";
+}
+
+// The windows opened from elsewhere: the accounting inconsistencies, the error window and the
+// report preview (its title is the report's own, a listing of the list window).
+TEST_P(LanguagesTest, TheAccountingErrorAndPreviewWindowsSpeakTheLanguage) {
+    accounting::TF_ProcessarContabilizacaoInconsistencia inconsistencias;
+    ASSERT_TRUE(uitest::showActive(inconsistencias));
+    inspect(inconsistencias, QStringLiteral("inconsistencias-contabeis"));
+
+    TF_Erro erro;
+    ASSERT_TRUE(uitest::showActive(erro));
+    inspect(erro, QStringLiteral("erro"));
+
+    report::Layout layout;
+    layout.pageSize = QPageSize(QPageSize::A4);
+    layout.title = QStringLiteral("Listagem %1").arg(ui::translated(QStringLiteral("Solicitação de Compra")));
+    report::PreviewDialog preview(layout);
+    ASSERT_TRUE(uitest::showActive(preview));
+    inspect(preview, QStringLiteral("visualizacao"));
 }
 
 // A window already open when the language changes follows at once, and back again.
