@@ -16,6 +16,7 @@
 #include "StockPanelStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "requisitions/MaterialStatements.h"
 #include "requisitions/RequisitionStatements.h"
 #include "server/DemoData.h"
 #include "server/Schema.h"
@@ -328,6 +329,86 @@ void BuildDemo_Raw(benchmark::State& state) {
     }
 }
 
+// The stock panel's consumption chart: its one statement through the engine (twelve calls of the
+// issue routine and the stock limits), against the same reading written for SQLite (twelve sums
+// over the movements' index), and against the other way of getting the months: one grouped read
+// of the movements, month by month.
+void ConsumptionChart_Engine(benchmark::State& state) {
+    std::int64_t material = 0;
+    auto stmt =
+        engine().prepare(requisitions::consumptionChartStatement().join(QLatin1Char('\n')).toStdString());
+    for (auto _ : state) {
+        material = material % materialCount() + 1;
+        stmt->bind("codigo_almoxarifado", server::Value::real(0));
+        stmt->bind("codigo_material", server::Value::real(static_cast<double>(material)));
+        stmt->execute();
+        while (stmt->next())
+            for (int i = 0; i < stmt->columnCount(); ++i) benchmark::DoNotOptimize(stmt->column(i));
+    }
+}
+
+// ?1 warehouse (0 = the material's standard one), ?2 material, ?3 now.
+const std::string& rawConsumptionChart() {
+    static const std::string sql = [] {
+        const auto mes = [](int atras) {
+            return "date(?3, 'start of month', '-" + std::to_string(atras) + " months') || ' 00:00:00'";
+        };
+        std::string s =
+            "SELECT " + mes(12) +
+            ", IFNULL(e.ESTOQUE_MINIMO, m.ESTOQUE_MINIMO), IFNULL(e.ESTOQUE_MAXIMO, m.ESTOQUE_MAXIMO)";
+        for (int atras = 12; atras >= 1; --atras)
+            s += ", (SELECT TOTAL(X.QUANTIDADE) FROM DUDEV_MAT__MOVIMENTO_ESTOQUE X"
+                 " WHERE X.CODIGO_MATERIAL = m.CODIGO_MATERIAL"
+                 " AND X.CODIGO_ALMOXARIFADO IN (SELECT W.CODIGO_ALMOXARIFADO FROM DUDEV_MAT__ALMOXARIFADO W"
+                 " WHERE W.CODIGO_EMPRESA = a.CODIGO_EMPRESA)"
+                 " AND X.DATA >= " +
+                 mes(atras) + " AND X.DATA < " + mes(atras - 1) + " AND X.TIPO = 'S')";
+        s += " FROM DUDEV_MAT__MATERIAL m"
+             " LEFT JOIN DUDEV_MAT__ALMOXARIFADO a ON m.CODIGO_ALMOXARIFADO = a.CODIGO_ALMOXARIFADO"
+             " LEFT JOIN DUDEV_MAT__ESTOQUE e ON e.CODIGO_MATERIAL = m.CODIGO_MATERIAL"
+             " AND e.CODIGO_ALMOXARIFADO = CASE WHEN ?1 = 0 THEN m.CODIGO_ALMOXARIFADO ELSE ?1 END"
+             " AND e.ATIVO = 1"
+             " WHERE m.CODIGO_MATERIAL = ?2";
+        return s;
+    }();
+    return sql;
+}
+
+// The twelve months in one grouped read of the movements (the limits apart, as a second join).
+const char* const kRawConsumptionGrouped =
+    "SELECT substr(X.DATA, 1, 7), TOTAL(X.QUANTIDADE) FROM DUDEV_MAT__MATERIAL m"
+    " JOIN DUDEV_MAT__ALMOXARIFADO a ON m.CODIGO_ALMOXARIFADO = a.CODIGO_ALMOXARIFADO"
+    " JOIN DUDEV_MAT__MOVIMENTO_ESTOQUE X ON X.CODIGO_MATERIAL = m.CODIGO_MATERIAL"
+    " WHERE m.CODIGO_MATERIAL = ?2"
+    " AND X.CODIGO_ALMOXARIFADO IN (SELECT W.CODIGO_ALMOXARIFADO FROM DUDEV_MAT__ALMOXARIFADO W"
+    " WHERE W.CODIGO_EMPRESA = a.CODIGO_EMPRESA)"
+    " AND X.DATA >= date(?3, 'start of month', '-12 months') || ' 00:00:00'"
+    " AND X.DATA < date(?3, 'start of month') || ' 00:00:00' AND X.TIPO = 'S'"
+    " GROUP BY substr(X.DATA, 1, 7)";
+
+void runRawChart(benchmark::State& state, const char* sql) {
+    std::int64_t material = 0;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(raw(), sql, -1, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(raw()));
+    const std::string now = stockPanelNow();
+    for (auto _ : state) {
+        material = material % materialCount() + 1;
+        sqlite3_reset(stmt);
+        sqlite3_bind_double(stmt, 1, 0);
+        sqlite3_bind_double(stmt, 2, static_cast<double>(material));
+        sqlite3_bind_text(stmt, 3, now.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                benchmark::DoNotOptimize(sqlite3_column_double(stmt, i));
+    }
+    sqlite3_finalize(stmt);
+}
+
+void ConsumptionChart_Raw(benchmark::State& state) { runRawChart(state, rawConsumptionChart().c_str()); }
+
+void ConsumptionChart_RawGrouped(benchmark::State& state) { runRawChart(state, kRawConsumptionGrouped); }
+
 }  // namespace
 
 BENCHMARK(ListFirst50_Engine)->Unit(benchmark::kMicrosecond);
@@ -339,6 +420,9 @@ BENCHMARK(ListRawBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ListAll_Raw)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(StockPanel_Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StockPanel_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ConsumptionChart_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ConsumptionChart_Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ConsumptionChart_RawGrouped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BuildDemo_Engine)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BuildDemo_Raw)->Unit(benchmark::kMillisecond)->Iterations(1);
 

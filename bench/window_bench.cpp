@@ -25,6 +25,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/ScriptedInteraction.h"
+#include "requisitions/GraficoConsumo.h"
 #include "requisitions/TF_Detalhe_Solicitacao_Compra2_Novo.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
 #include "server/OracleFunctions.h"
@@ -285,12 +286,19 @@ std::int64_t openedRequisition() {
     return number;
 }
 
+// The consumption chart taken out of the detail window of the list window just opened.
+void dropChart(TF_Solicitacao_Compra2_Novo& window) {
+    delete window.Detalhe->graficoConsumo;
+    window.Detalhe->graficoConsumo = nullptr;
+}
+
 // AlteraRegistro on the list's current row until the detail window is shown (its modal action
 // runs once it is on screen with its events handled); closing it is not counted.
-void DetailOpen_Window(benchmark::State& state) {
+void detailOpen(benchmark::State& state, bool comGrafico) {
     startModule();
     openedRequisition();
     TF_Solicitacao_Compra2_Novo& window = openScreen();
+    if (!comGrafico) dropChart(window);
     for (auto _ : state) {
         bool shown = false;
         script().modal([&](QWidget&) {
@@ -306,6 +314,49 @@ void DetailOpen_Window(benchmark::State& state) {
     if (!script().unexpected().isEmpty())
         throw std::runtime_error(script().unexpected().join(QLatin1Char('\n')).toStdString());
     closeScreen();
+}
+
+void DetailOpen_Window(benchmark::State& state) { detailOpen(state, true); }
+
+// AtualizaEstoque in the shown detail window, until the chart (when the window has it) has read
+// and drawn its months: it does so once the window is free, and that is counted too.
+void panelRefresh(benchmark::State& state, bool comGrafico) {
+    startModule();
+    openedRequisition();
+    TF_Solicitacao_Compra2_Novo& window = openScreen();
+    if (!comGrafico) dropChart(window);
+    bool ran = false;
+    script().modal([&](QWidget&) {
+        ran = true;
+        for (auto _ : state) {
+            window.Detalhe->AtualizaEstoque();
+            const requisitions::GraficoConsumo* grafico = window.Detalhe->graficoConsumo;
+            for (int round = 0; grafico && grafico->pendente(); ++round) {
+                if (round == 1000) throw std::runtime_error("the chart never read its months");
+                QCoreApplication::processEvents();
+            }
+        }
+        return 0;
+    });
+    window.Detalhe->AlteraRegistro(window.Q_Solicitacao_Compra);
+    if (!ran) throw std::runtime_error("AlteraRegistro showed no window");
+    closeScreen();
+}
+
+// The stock panel refreshed with its consumption chart, and without it.
+void PanelRefresh_Window(benchmark::State& state) { panelRefresh(state, true); }
+
+// The detail window and its panel with the consumption chart taken out of the window.
+void DetailOpen_WindowWithoutChart(benchmark::State& state) { detailOpen(state, false); }
+void PanelRefresh_WithoutChart(benchmark::State& state) { panelRefresh(state, false); }
+
+// What building the chart adds to opening the screen (the list window builds its detail window,
+// and the chart with it): one chart made and destroyed, never shown.
+void ChartCreate(benchmark::State& state) {
+    for (auto _ : state) {
+        requisitions::GraficoConsumo grafico;
+        benchmark::DoNotOptimize(grafico.grafico());
+    }
 }
 
 // The same requisition's row read raw, every column.
@@ -333,6 +384,10 @@ BENCHMARK(ScreenOpen_RawPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScreenOpen_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetailOpen_Window)->Unit(benchmark::kMillisecond);
 BENCHMARK(DetailOpen_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(PanelRefresh_Window)->Unit(benchmark::kMillisecond);
+BENCHMARK(DetailOpen_WindowWithoutChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(PanelRefresh_WithoutChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChartCreate)->Unit(benchmark::kMillisecond);
 
 // Widgets need a GUI application: on the offscreen platform unless told otherwise.
 int main(int argc, char** argv) {

@@ -156,6 +156,41 @@ const QStringList& stockPanelWithoutStockRowStatement() {
     return lines;
 }
 
+const QStringList& consumptionChartStatement() {
+    static const QStringList lines = [] {
+        // Each month from its first second to its last: the issue routine counts both ends, and a
+        // date holds whole seconds, so a movement late on a month's last day is that month's.
+        const auto inicio = [](int mesesAtras) {
+            return QStringLiteral("add_months(trunc(sysdate, 'MONTH'), -%1)").arg(mesesAtras);
+        };
+        QStringList l = {
+            QStringLiteral("select /*PRG #1597*/ ") + inicio(12) + QStringLiteral(" primeiro_mes,"),
+            QStringLiteral("nvl(e.estoque_minimo, m.estoque_minimo) estoque_minimo,"),
+            QStringLiteral("nvl(e.estoque_maximo, m.estoque_maximo) estoque_maximo,"),
+        };
+        for (int mes = 1; mes <= 12; ++mes) {
+            const int atras = 13 - mes;
+            const QString fim = atras == 1 ? QStringLiteral("trunc(sysdate, 'MONTH') - 1/86400")
+                                           : inicio(atras - 1) + QStringLiteral(" - 1/86400");
+            l << QStringLiteral("dudev_mat.saidas(m.codigo_material, %1, %2, a.codigo_empresa) mes_%3%4")
+                     .arg(inicio(atras), fim, QStringLiteral("%1").arg(mes, 2, 10, QLatin1Char('0')),
+                          mes < 12 ? QStringLiteral(",") : QString());
+        }
+        // The stock row the panel shows the limits of: the active one of the warehouse concerned,
+        // else the material's own limits.
+        l << QStringLiteral("from dudev_mat.material m, dudev_mat.almoxarifado a, dudev_mat.estoque e")
+          << QStringLiteral("where m.codigo_almoxarifado = a.codigo_almoxarifado(+) ")
+          << QStringLiteral("and e.codigo_material(+) = m.codigo_material ")
+          << QStringLiteral(
+                 "and e.codigo_almoxarifado(+) = decode(:codigo_almoxarifado, 0, m.codigo_almoxarifado, "
+                 ":codigo_almoxarifado) ")
+          << QStringLiteral("and e.ativo(+) = 1 ")
+          << QStringLiteral("and m.codigo_material = :codigo_material ");
+        return l;
+    }();
+    return lines;
+}
+
 const QStringList& pendingRequisitionsStatement(bool baixaEmUso) {
     // Both forms first take the requisitions apart from the rows the joins repeat, then add up
     // their open quantities.

@@ -45,6 +45,14 @@ const QStringList& leadTimeStatement();
 // Same parameters and columns as the panel's statement.
 const QStringList& stockPanelWithoutStockRowStatement();
 
+// The monthly consumption chart of the stock panel, one row: PRIMEIRO_MES (the first of the twelve
+// whole months before the server's current month), ESTOQUE_MINIMO and ESTOQUE_MAXIMO as the panel
+// shows them, then MES_01 to MES_12, the quantity issued in each month, oldest first, for the
+// company the panel counts consumption for (that of the material's standard warehouse).
+// Parameters codigo_almoxarifado (0 = the material's standard warehouse) and codigo_material. No
+// row when the material does not exist.
+const QStringList& consumptionChartStatement();
+
 // The requisitions of a material still waiting to be purchased, one row per requisition with its
 // open quantity: CODIGO_EMPRESA, DATA, ANO_SOLICITACAO, NUMERO_SOLICITACAO, QUANTIDADE. Parameters
 // p_codigo_material, p_codigo_empresa and p_codigo_almoxarifado (0 = any), p_data_base (a day),

@@ -28,6 +28,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Teardown.h"
 #include "requisitions/DetalheControles.h"
+#include "requisitions/GraficoConsumo.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo.h"
 
 TF_Detalhe_Solicitacao_Compra2_Novo* F_Detalhe_Solicitacao_Compra2_Novo = nullptr;
@@ -334,7 +335,11 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::montaGeral() {
     DBMemo1->setMaxLength(1024);
     // The remarks take whatever height the window has to spare.
     DBMemo1->setMinimumHeight(DBMemo1->fontMetrics().lineSpacing() * 3 + 10);
-    linha("Observação", DBMemo1, {DBMemo1}, DBMemo1);
+    // The consumption chart shares the remarks' row, the only one with height to spare, just
+    // above the stock figures it goes with.
+    graficoConsumo = new requisitions::GraficoConsumo(TabSheet1);
+    graficoConsumo->setFixedWidth(390);
+    linha("Observação", DBMemo1, {DBMemo1, graficoConsumo}, DBMemo1)->insertSpacing(1, 4);
     campos->itemAtPosition(row - 1, 0)->setAlignment(Qt::AlignTop);
     campos->setRowStretch(row - 1, 1);
 

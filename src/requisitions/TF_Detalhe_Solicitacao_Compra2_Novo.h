@@ -35,6 +35,10 @@ class TF_PesquisaGlobal;
 class TF_PesquisaGlobal2;
 }  // namespace lookup
 
+namespace requisitions {
+class GraficoConsumo;
+}
+
 class TF_Solicitacao_Compra2_Novo;
 
 // "Detalhe Solicitação de Compra": one requisition created, changed or looked at. The window keeps
@@ -127,6 +131,8 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     QToolButton* B_SolicitacoesPendentes = nullptr;
     QLabel* stOrdensPendentes = nullptr;
     QLabel* stPrecoUltimaCompra = nullptr;
+    // The material's monthly consumption beside the remarks, refreshed with the figures.
+    requisitions::GraficoConsumo* graficoConsumo = nullptr;
 
     // --- page "Anexos"
     ui::DbGrid* cxGrid5 = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/ui/DbControls.h"
 #include "platform/ui/Interaction.h"
 #include "requisitions/DetalheControles.h"
+#include "requisitions/GraficoConsumo.h"
 #include "requisitions/MaterialStatements.h"
 #include "requisitions/RequisitionStatements.h"
 #include "requisitions/TF_Detalhe_Solicitacao_Compra2_Novo.h"
@@ -53,6 +54,14 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::AtualizaEstoque() {
         for (int i = 0; i < 9; ++i)
             figuras[i]->setText(linha ? figura(linha->field(i).asFloat()) : QStringLiteral("0.00"));
         B_SolicitacoesPendentes->setVisible(!figuraZero(stSolicitacoesPendentes->text()));
+        // The consumption chart goes with the figures, for the same material and warehouse, drawn
+        // once the window is free.
+        if (graficoConsumo) {
+            const db::Field& material = campo("CODIGO_MATERIAL");
+            const db::Field& almoxarifado = campo("CODIGO_ALMOXARIFADO");
+            graficoConsumo->pede(material.isNull() ? std::nullopt : std::optional<double>(material.asFloat()),
+                                 almoxarifado.isNull() ? 0 : almoxarifado.asFloat());
+        }
     };
     if (campo("CODIGO_MATERIAL").isNull()) {
         mostra(nullptr);

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <functional>
 #include <string>
@@ -94,6 +95,10 @@ class HostileInputTest : public DetailWindowTest {
     bool vazouParaOSql(const QString& texto) const {
         QString semNul = texto;
         semNul.remove(QChar(0));
+        // A short plain number, sign and all, may stand in a statement by itself (a month's offset
+        // of the consumption chart holds "-5" and "-10").
+        static const QRegularExpression numeroCurto(QStringLiteral("^[+-]?[0-9]{1,3}$"));
+        if (numeroCurto.match(semNul).hasMatch()) return false;
         const std::string procurado = semNul.left(40).toStdString();
         for (const std::string& s : sql)
             if (s.find(procurado) != std::string::npos) return true;
