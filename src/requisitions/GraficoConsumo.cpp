@@ -95,7 +95,7 @@ GraficoConsumo::GraficoConsumo(QWidget* parent) : QWidget(parent) {
 
     serie_ = new QBarSeries;
     serie_->setBarWidth(0.7);
-    barras_ = new QBarSet(texto::titulo);
+    barras_ = new QBarSet(ui::translated(texto::titulo));
     serie_->append(barras_);
     grafico_->addSeries(serie_);
 
@@ -109,8 +109,8 @@ GraficoConsumo::GraficoConsumo(QWidget* parent) : QWidget(parent) {
         grafico_->addSeries(l);
         return l;
     };
-    minimo_ = linha(texto::minimo, QColor(0xd0, 0x80, 0x00));
-    maximo_ = linha(texto::maximo, QColor(0xc0, 0x20, 0x20));
+    minimo_ = linha(ui::translated(texto::minimo), QColor(0xd0, 0x80, 0x00));
+    maximo_ = linha(ui::translated(texto::maximo), QColor(0xc0, 0x20, 0x20));
 
     eixoMeses_ = new QBarCategoryAxis;
     eixoMeses_->setLabelsFont(fonteMiuda(font(), 0.7));
