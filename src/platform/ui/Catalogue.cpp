@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -76,6 +77,11 @@ class Catalogue {
         static const QRegularExpression argument(QStringLiteral("%L?([1-9])"));
         for (std::size_t e = 0; e < entries_.size(); ++e) {
             if (!entries_[e][0].contains(argument)) continue;
+            // A pattern that is little more than its arguments ("%1 de %2") would match any text
+            // holding the word: such an entry translates only its exact text.
+            QString words = entries_[e][0];
+            words.remove(argument);
+            if (std::count_if(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }) < 4) continue;
             Pattern p;
             p.entry = e;
             for (std::size_t k = 0; k < kLanguages; ++k) {

@@ -249,6 +249,8 @@ TEST_P(LanguagesTest, MessagesAreShownInTheLanguage) {
         ui::interaction().message(nullptr, ui::MessageIcon::Warning, c.portuguese, ui::Buttons::Ok);
         EXPECT_EQ(script.messages().back().text, GetParam() == 2 ? c.spanish : c.english);
     }
+    // A text that merely holds the word of a short pattern ("%1 de %2") stays as it is.
+    EXPECT_EQ(ui::translated(QStringLiteral("Caixa de papelão")), QStringLiteral("Caixa de papelão"));
     // A text the catalogue does not know is shown as it is.
     ui::interaction().message(nullptr, ui::MessageIcon::Error, QStringLiteral("ORA-00942"), ui::Buttons::Ok);
     EXPECT_EQ(script.messages().back().text, QStringLiteral("ORA-00942"));
