@@ -1,7 +1,5 @@
 #include "platform/ui/Catalogue.h"
 
-#include "platform/ui/DbControls.h"
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +22,8 @@
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include "platform/ui/DbControls.h"
 
 namespace ui {
 
@@ -81,7 +81,8 @@ class Catalogue {
             // holding the word: such an entry translates only its exact text.
             QString words = entries_[e][0];
             words.remove(argument);
-            if (std::count_if(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }) < 4) continue;
+            if (std::count_if(words.cbegin(), words.cend(), [](QChar c) { return c.isLetter(); }) < 4)
+                continue;
             Pattern p;
             p.entry = e;
             for (std::size_t k = 0; k < kLanguages; ++k) {
@@ -167,7 +168,8 @@ void switchText(Get get, Set set) {
 }
 
 void switchWidget(QWidget* w) {
-    if (w->isWindow()) switchText([w] { return w->windowTitle(); }, [w](const QString& t) { w->setWindowTitle(t); });
+    if (w->isWindow())
+        switchText([w] { return w->windowTitle(); }, [w](const QString& t) { w->setWindowTitle(t); });
     switchText([w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); });
     if (auto* label = qobject_cast<QLabel*>(w))
         switchText([label] { return label->text(); }, [label](const QString& t) { label->setText(t); });
@@ -181,13 +183,15 @@ void switchWidget(QWidget* w) {
         switchText([edit] { return edit->placeholderText(); },
                    [edit](const QString& t) { edit->setPlaceholderText(t); });
     // The fixed choices of a combo box; the lists a query fills hold data and stay as they are.
-    if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable() && !dynamic_cast<DataAware*>(w))
+    if (auto* combo = qobject_cast<QComboBox*>(w);
+        combo && !combo->isEditable() && !dynamic_cast<DataAware*>(w))
         for (int i = 0; i < combo->count(); ++i)
             switchText([combo, i] { return combo->itemText(i); },
                        [combo, i](const QString& t) { combo->setItemText(i, t); });
     if (auto* tabs = qobject_cast<QTabWidget*>(w))
         for (int i = 0; i < tabs->count(); ++i) {
-            switchText([tabs, i] { return tabs->tabText(i); }, [tabs, i](const QString& t) { tabs->setTabText(i, t); });
+            switchText([tabs, i] { return tabs->tabText(i); },
+                       [tabs, i](const QString& t) { tabs->setTabText(i, t); });
             switchText([tabs, i] { return tabs->tabToolTip(i); },
                        [tabs, i](const QString& t) { tabs->setTabToolTip(i, t); });
         }
@@ -198,7 +202,8 @@ void switchWidget(QWidget* w) {
     } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
         if (QTreeWidgetItem* item = tree->headerItem())
             for (int c = 0; c < item->columnCount(); ++c)
-                switchText([item, c] { return item->text(c); }, [item, c](const QString& t) { item->setText(c, t); });
+                switchText([item, c] { return item->text(c); },
+                           [item, c](const QString& t) { item->setText(c, t); });
     } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
         // Other grids translate their titles as they hand them out; the header only has to
         // paint again.

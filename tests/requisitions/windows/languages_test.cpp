@@ -21,9 +21,9 @@
 #include "accounting/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "frame/TF_Erro.h"
 #include "framework/TF_FiltroGlobal.h"
-#include "platform/report/PreviewDialog.h"
 #include "lookup/TF_PesquisaGlobal.h"
 #include "lookup/TF_PesquisaGlobal2.h"
+#include "platform/report/PreviewDialog.h"
 #include "platform/ui/Catalogue.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo_Legenda.h"
 
@@ -71,12 +71,15 @@ class LanguagesTest : public DetailWindowTest, public ::testing::WithParamInterf
             if (w != &window && !menu && !w->isVisibleTo(&window)) continue;
             check(w, QStringLiteral("hint"), w->toolTip());
             if (auto* label = qobject_cast<QLabel*>(w)) check(w, QStringLiteral("label"), label->text());
-            if (auto* button = qobject_cast<QAbstractButton*>(w)) check(w, QStringLiteral("button"), button->text());
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                check(w, QStringLiteral("button"), button->text());
             if (auto* box = qobject_cast<QGroupBox*>(w)) check(w, QStringLiteral("group"), box->title());
             if (auto* m = qobject_cast<QMenu*>(w)) check(w, QStringLiteral("menu"), m->title());
-            if (auto* edit = qobject_cast<QLineEdit*>(w)) check(w, QStringLiteral("hint"), edit->placeholderText());
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                check(w, QStringLiteral("hint"), edit->placeholderText());
             if (auto* combo = qobject_cast<QComboBox*>(w); combo && !dynamic_cast<ui::DataAware*>(w))
-                for (int i = 0; i < combo->count(); ++i) check(w, QStringLiteral("choice"), combo->itemText(i));
+                for (int i = 0; i < combo->count(); ++i)
+                    check(w, QStringLiteral("choice"), combo->itemText(i));
             if (auto* tabs = qobject_cast<QTabWidget*>(w))
                 for (int i = 0; i < tabs->count(); ++i) check(w, QStringLiteral("tab"), tabs->tabText(i));
             if (auto* grid = qobject_cast<QTableView*>(w); grid && grid->model())
@@ -155,8 +158,8 @@ TEST_P(LanguagesTest, EveryWindowOfTheScreenSpeaksTheLanguage) {
         EXPECT_TRUE(d().B_SolicitacoesPendentes->isVisibleTo(&w));
         d().B_SolicitacoesPendentesClick();
 
-        for (QDialog* pesquisa : {static_cast<QDialog*>(&d().pesquisaGlobal()),
-                                  static_cast<QDialog*>(&d().pesquisaGlobal2())}) {
+        for (QDialog* pesquisa :
+             {static_cast<QDialog*>(&d().pesquisaGlobal()), static_cast<QDialog*>(&d().pesquisaGlobal2())}) {
             EXPECT_TRUE(uitest::showActive(*pesquisa));
             inspect(*pesquisa, pesquisa->objectName());
             pesquisa->hide();
@@ -175,7 +178,8 @@ TEST_P(LanguagesTest, EveryWindowOfTheScreenSpeaksTheLanguage) {
                                   QStringLiteral("solicitacoes-pendentes"),
                                   QStringLiteral("F_PesquisaGlobal"),
                                   QStringLiteral("F_PesquisaGlobal2")};
-    for (const QString& name : every) EXPECT_TRUE(inspected.count(name)) << name.toStdString() << " never opened";
+    for (const QString& name : every)
+        EXPECT_TRUE(inspected.count(name)) << name.toStdString() << " never opened";
 }
 
 // The windows opened from elsewhere: the accounting inconsistencies, the error window and the
@@ -205,7 +209,8 @@ TEST_P(LanguagesTest, AnOpenWindowFollowsTheSwitch) {
     const QString baixar = lista->b_legenda->text();
 
     ui::setUiLanguage(GetParam());
-    const QString expected = GetParam() == 2 ? QStringLiteral("Solicitud de Compra") : QStringLiteral("Purchase Requisition");
+    const QString expected =
+        GetParam() == 2 ? QStringLiteral("Solicitud de Compra") : QStringLiteral("Purchase Requisition");
     EXPECT_EQ(lista->windowTitle(), expected);
     EXPECT_NE(lista->b_legenda->text(), baixar);
     inspect(*lista, QStringLiteral("lista-trocada"));
@@ -214,7 +219,8 @@ TEST_P(LanguagesTest, AnOpenWindowFollowsTheSwitch) {
     // soon as it paints again.
     lista->B_Altera->setText(QStringLiteral("&Altera"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return lista->B_Altera->text() != QStringLiteral("&Altera"); }, 2000));
-    EXPECT_EQ(lista->B_Altera->text(), GetParam() == 2 ? QStringLiteral("&Modifica") : QStringLiteral("&Edit"));
+    EXPECT_EQ(lista->B_Altera->text(),
+              GetParam() == 2 ? QStringLiteral("&Modifica") : QStringLiteral("&Edit"));
 
     ui::setUiLanguage(1);
     EXPECT_EQ(lista->windowTitle(), QStringLiteral("Solicitação de Compra"));
@@ -235,15 +241,22 @@ TEST_P(LanguagesTest, MessagesAreShownInTheLanguage) {
         {QStringLiteral("Histórico de baixas da solicitação %1/%2").arg(2025).arg(7),
          QStringLiteral("Historial de bajas de la solicitud 2025/7"),
          QStringLiteral("Write-off history of requisition 2025/7")},
-        {QStringLiteral("O filtro salvo \"%1\" usa a coluna \"%2\", que não existe nesta lista.\nO filtro não foi aplicado.")
+        {QStringLiteral("O filtro salvo \"%1\" usa a coluna \"%2\", que não existe nesta lista.\nO filtro "
+                        "não foi aplicado.")
              .arg(QStringLiteral("%2 de maio"), QStringLiteral("DATA")),
-         QStringLiteral("El filtro guardado \"%2 de maio\" usa la columna \"DATA\", que no existe en esta lista.\n"
-                        "El filtro no se aplicó."),
-         QStringLiteral("The saved filter \"%2 de maio\" uses the column \"DATA\", which this list does not have.\n"
-                        "The filter was not applied.")},
-        {QStringLiteral("Exportação concluída: %L1 linha(s) gravada(s) em \"%2\".").arg(1500).arg(QStringLiteral("/tmp/a.csv")),
-         QStringLiteral("Exportación terminada: %1 fila(s) grabada(s) en \"/tmp/a.csv\".").arg(QLocale().toString(1500)),
-         QStringLiteral("Export finished: %1 row(s) written to \"/tmp/a.csv\".").arg(QLocale().toString(1500))},
+         QStringLiteral(
+             "El filtro guardado \"%2 de maio\" usa la columna \"DATA\", que no existe en esta lista.\n"
+             "El filtro no se aplicó."),
+         QStringLiteral(
+             "The saved filter \"%2 de maio\" uses the column \"DATA\", which this list does not have.\n"
+             "The filter was not applied.")},
+        {QStringLiteral("Exportação concluída: %L1 linha(s) gravada(s) em \"%2\".")
+             .arg(1500)
+             .arg(QStringLiteral("/tmp/a.csv")),
+         QStringLiteral("Exportación terminada: %1 fila(s) grabada(s) en \"/tmp/a.csv\".")
+             .arg(QLocale().toString(1500)),
+         QStringLiteral("Export finished: %1 row(s) written to \"/tmp/a.csv\".")
+             .arg(QLocale().toString(1500))},
     };
     for (const Case& c : cases) {
         ui::interaction().message(nullptr, ui::MessageIcon::Warning, c.portuguese, ui::Buttons::Ok);
