@@ -9,6 +9,7 @@
 #include "frame/SessionSettings.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 
 TDataModule_Library* DataModule_Library = nullptr;
 
@@ -78,10 +79,17 @@ TDataModule_Library::TDataModule_Library(QString hostFolder)
     roleName_ = settings.roleName;
     rolePassword_ = settings.rolePassword;
     Database1.setAfterConnect([this](db::Connection& connection) { Database1AfterConnect(connection); });
+    siLangDispatcher_Main.registerClient(&windowsLanguage_);
+    ui::setUiLanguage(siLangDispatcher_Main.activeLanguage());
     DataModuleCreate();
 }
 
+void TDataModule_Library::WindowsLanguage::languageChanged(int language) { ui::setUiLanguage(language); }
+
 TDataModule_Library::~TDataModule_Library() {
+    siLangDispatcher_Main.unregisterClient(&windowsLanguage_);
+    // The next data module starts in the dispatcher's first language again.
+    ui::setUiLanguage(1);
     Database1.setAfterConnect({});
     // An adopted handle is only released; a session of our own is closed.
     try {

@@ -41,6 +41,13 @@ class TDataModule_Library {
     const QString& hostFolder() const { return hostFolder_; }
 
   private:
+    // Switches the texts of every window of the module with the dispatcher's active language.
+    class WindowsLanguage : public ui::LanguageClient {
+      public:
+        void languageChanged(int language) override;
+    };
+
+    WindowsLanguage windowsLanguage_;
     QString hostFolder_;
     QString roleName_;
     QString rolePassword_;

@@ -15,6 +15,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
+#include "platform/ui/Catalogue.h"
 
 TF_Erro* F_Erro = nullptr;
 
@@ -88,6 +89,7 @@ QString crlfLines(const QString& text) {
 }  // namespace
 
 TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent) {
+    ui::followLanguage(this);
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

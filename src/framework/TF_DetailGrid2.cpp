@@ -30,6 +30,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/Translation.h"
+#include "platform/ui/Catalogue.h"
 
 namespace framework {
 
@@ -113,6 +114,7 @@ bool ControlMenuKeys::eventFilter(QObject* watched, QEvent* event) {
 
 TF_DetailGrid2::TF_DetailGrid2(QWidget* parent, ui::LanguageDispatcher* dispatcher)
     : QWidget(parent, Qt::Window) {
+    ui::followLanguage(this);
     setObjectName(QStringLiteral("F_DetailGrid2"));
     // Centred, with system menu and minimise button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -29,6 +29,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/Catalogue.h"
 
 namespace framework {
 
@@ -119,6 +120,7 @@ bool isPlainIdentifier(const QString& name) {
 }  // namespace
 
 TF_EntryGrid2::TF_EntryGrid2(QWidget* parent) : QWidget(parent, Qt::Window) {
+    ui::followLanguage(this);
     setObjectName(QStringLiteral("F_EntryGrid2"));
     const detail::ToolBarFrame frame = detail::buildToolBarFrame(this);
     Panel_ToolBar = frame.panel;

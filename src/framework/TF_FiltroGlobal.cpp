@@ -25,6 +25,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Teardown.h"
+#include "platform/ui/Catalogue.h"
 
 namespace framework {
 
@@ -50,6 +51,7 @@ QToolButton* operatorButton(QWidget* parent, const char* nome, const QString& te
 
 TF_FiltroGlobal::TF_FiltroGlobal(QWidget* parent)
     : QDialog(parent), Query1(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
+    ui::followLanguage(this);
     setObjectName(QStringLiteral("F_FiltroGlobal"));
     const detail::ToolBarFrame frame = detail::buildToolBarFrame(this);
     setWindowTitle(QStringLiteral("Filtro"));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Teardown.h"
+#include "platform/ui/Catalogue.h"
 
 namespace framework {
 
@@ -110,6 +111,7 @@ void centreOnScreen(QWidget* window) {
 }  // namespace detail
 
 TF_Global_Form::TF_Global_Form(QWidget* parent) : QWidget(parent, Qt::Window) {
+    ui::followLanguage(this);
     setObjectName(QStringLiteral("F_Global_Form"));
     // A single border: the frame keeps the size the window was designed with.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

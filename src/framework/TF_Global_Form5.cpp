@@ -6,10 +6,12 @@
 
 #include "framework/TF_Global_Form.h"
 #include "platform/ui/Teardown.h"
+#include "platform/ui/Catalogue.h"
 
 namespace framework {
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QWidget(parent, Qt::Window) {
+    ui::followLanguage(this);
     setObjectName(QStringLiteral("F_Global_Form5"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);

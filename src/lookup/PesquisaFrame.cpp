@@ -13,6 +13,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataSource.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DbGrid.h"
 
 namespace lookup {
@@ -24,6 +25,7 @@ PesquisaFrame buildPesquisaFrame(QDialog& dialog, const QString& objectName, QSi
     dialog.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
     dialog.resize(clientSize);
+    ui::followLanguage(&dialog);
 
     PesquisaFrame out;
     out.toolBar = frame.toolBar;

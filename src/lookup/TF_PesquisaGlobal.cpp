@@ -28,6 +28,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/Catalogue.h"
 
 lookup::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
@@ -46,6 +47,7 @@ QRadioButton* modeButton(const QString& caption, const QString& name, const QStr
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     : QDialog(parent), query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
+    ui::followLanguage(this);
     const PesquisaFrame frame =
         buildPesquisaFrame(*this, QStringLiteral("F_PesquisaGlobal"), QSize(426, 336));
     ToolBar1 = frame.toolBar;

@@ -24,6 +24,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/Catalogue.h"
 
 lookup::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
@@ -41,6 +42,7 @@ QRadioButton* caseButton(const QString& caption, const QString& name, QWidget* p
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     : QDialog(parent), query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
+    ui::followLanguage(this);
     const PesquisaFrame frame =
         buildPesquisaFrame(*this, QStringLiteral("F_PesquisaGlobal2"), QSize(705, 440));
     ToolBar1 = frame.toolBar;

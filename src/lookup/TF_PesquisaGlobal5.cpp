@@ -25,6 +25,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/ui/Catalogue.h"
 
 lookup::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
@@ -56,6 +57,7 @@ const QStringList& TF_PesquisaGlobal5::operatorItems() {
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     : QDialog(parent), query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
+    ui::followLanguage(this);
     const PesquisaFrame frame =
         buildPesquisaFrame(*this, QStringLiteral("F_PesquisaGlobal5"), QSize(540, 438));
     ToolBar1 = frame.toolBar;

@@ -22,6 +22,7 @@
 #include <exception>
 
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "requisitions/MaterialStatements.h"
 
 namespace requisitions {
@@ -94,7 +95,7 @@ GraficoConsumo::GraficoConsumo(QWidget* parent) : QWidget(parent) {
 
     serie_ = new QBarSeries;
     serie_->setBarWidth(0.7);
-    barras_ = new QBarSet(texto::titulo);
+    barras_ = new QBarSet(ui::translated(texto::titulo));
     serie_->append(barras_);
     grafico_->addSeries(serie_);
 
@@ -108,8 +109,8 @@ GraficoConsumo::GraficoConsumo(QWidget* parent) : QWidget(parent) {
         grafico_->addSeries(l);
         return l;
     };
-    minimo_ = linha(texto::minimo, QColor(0xd0, 0x80, 0x00));
-    maximo_ = linha(texto::maximo, QColor(0xc0, 0x20, 0x20));
+    minimo_ = linha(ui::translated(texto::minimo), QColor(0xd0, 0x80, 0x00));
+    maximo_ = linha(ui::translated(texto::maximo), QColor(0xc0, 0x20, 0x20));
 
     eixoMeses_ = new QBarCategoryAxis;
     eixoMeses_->setLabelsFont(fonteMiuda(font(), 0.7));
@@ -185,6 +186,10 @@ void GraficoConsumo::limpa() {
 }
 
 void GraficoConsumo::atualiza(std::optional<double> material, double almoxarifado) {
+    // The legend is drawn, not a widget: its names take the language at each refresh.
+    barras_->setLabel(ui::translated(texto::titulo));
+    minimo_->setName(ui::translated(texto::minimo));
+    maximo_->setName(ui::translated(texto::maximo));
     if (!material) return limpa();
     db::Query q;
     q.setSql(consumptionChartStatement());

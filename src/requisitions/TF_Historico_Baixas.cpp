@@ -10,6 +10,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Teardown.h"
 #include "requisitions/AuditoriaBaixa.h"
+#include "platform/ui/Catalogue.h"
 
 TF_Historico_Baixas::TF_Historico_Baixas(QWidget* parent) : TF_Consult_Form5(parent) {
     const requisitions::TextosAuditoriaBaixa& t = requisitions::textosAuditoriaBaixa();
@@ -36,15 +37,16 @@ TF_Historico_Baixas::TF_Historico_Baixas(QWidget* parent) : TF_Consult_Form5(par
         {QStringLiteral("DATA"), t.colunaData,
          DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16},
         {QStringLiteral("ACAO"), t.colunaAcao,
-         DBGrid1->fontMetrics().horizontalAdvance(t.acaoCancelamento) + 16},
+         DBGrid1->fontMetrics().horizontalAdvance(ui::translated(t.acaoCancelamento)) + 16},
         {QStringLiteral("USUARIO"), t.colunaUsuario, 110},
         {QStringLiteral("MOTIVO"), t.colunaMotivo, 300},
     };
     columns[1].displayText = [](const QVariant& acao) {
         const requisitions::TextosAuditoriaBaixa& textos = requisitions::textosAuditoriaBaixa();
         const QString codigo = db::detail::toText(acao);
-        if (codigo == QLatin1Char(requisitions::kAcaoBaixa)) return textos.acaoBaixa;
-        if (codigo == QLatin1Char(requisitions::kAcaoCancelamento)) return textos.acaoCancelamento;
+        if (codigo == QLatin1Char(requisitions::kAcaoBaixa)) return ui::translated(textos.acaoBaixa);
+        if (codigo == QLatin1Char(requisitions::kAcaoCancelamento))
+            return ui::translated(textos.acaoCancelamento);
         return codigo;
     };
     DBGrid1->setColumns(std::move(columns));

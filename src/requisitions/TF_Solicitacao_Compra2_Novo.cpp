@@ -585,10 +585,11 @@ void TF_Solicitacao_Compra2_Novo::b_baixarClick() {
     bool linhaBaixada = false;
     if (Q_Solicitacao_Compra.active() && !Q_Solicitacao_Compra.isEmpty())
         linhaBaixada = !Q_Solicitacao_Compra.fieldByName(QStringLiteral("DATA_BAIXA")).isNull();
-    const QString tipo = Combo_Tipo->currentText();
-    if (tipo == QLatin1String("Baixar") && !linhaBaixada) {
+    // By position: the captions are in the person's language.
+    const int tipo = Combo_Tipo->currentIndex();
+    if (tipo == 0 && !linhaBaixada) {
         baixa(true);
-    } else if (tipo == QLatin1String("Cancelar")) {
+    } else if (tipo == 1) {
         if (!linhaBaixada) {
             informa(this, kTipoIncorreto);
             return;

@@ -187,6 +187,26 @@ TEST_F(EntryPointsTest, DBSyncTakesTheSessionRowsAndTheirLanguage) {
     DataModule_Library->siLangDispatcher_Main.unregisterClient(&listener);
 }
 
+// Each hand-over sets the language of the windows already open: the lookup dialogs and the error
+// window made at start-up switch at once and back.
+TEST_F(EntryPointsTest, EachHandOverSwitchesTheOpenWindowsLanguage) {
+    module::startUp();
+    struct Step {
+        const char* language;
+        const char* errorTitle;
+        const char* lookupTitle;
+    };
+    const Step steps[] = {{"3", "Message", "Search "}, {"2", "Mensaje", "Búsqueda "}, {"1", "Mensagem", "Pesquisa "}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.language);
+        host->execute("DELETE FROM dudev.dudev_session");
+        sessionRow("*BDE*LANGUAGE", 1, step.language);
+        module::DBSync(host->handle());
+        EXPECT_EQ(F_Erro->windowTitle(), QString::fromUtf8(step.errorTitle));
+        EXPECT_EQ(F_PesquisaGlobal->windowTitle(), QString::fromUtf8(step.lookupTitle));
+    }
+}
+
 TEST_F(EntryPointsTest, AHandleThatIsNoLiveSessionIsRefused) {
     SolicitacaoSessionHandle forged{SOLICITACAO_HANDLE_MAGIC, SOLICITACAO_HANDLE_KIND_EMBEDDED, host.get()};
     SolicitacaoSessionHandle otherKind = *host->handle();

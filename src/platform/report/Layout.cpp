@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/report/ReportData.h"
+#include "platform/ui/Catalogue.h"
 
 namespace report {
 
@@ -213,8 +214,10 @@ void Builder::build(const Band& band, Row& row) {
         if (!e.enabled) continue;
         const int font = fonts[static_cast<size_t>(i)];
         double width = e.width;
+        // A report's fixed captions print in the person's language, as the windows show them.
+        const QString caption = ui::translated(e.text);
         if (e.autoSize && e.kind == ElementKind::Label)
-            width = std::ceil(fontEntries_[static_cast<size_t>(font)].metrics.horizontalAdvance(e.text));
+            width = std::ceil(fontEntries_[static_cast<size_t>(font)].metrics.horizontalAdvance(caption));
         double x = e.left;
         if (e.alignToBand) {
             x = e.alignment == Align::Right    ? width_ - width
@@ -223,7 +226,7 @@ void Builder::build(const Band& band, Row& row) {
         }
         switch (e.kind) {
             case ElementKind::Label:
-                addText(row, e, i, band.kind(), font, x, width, e.text);
+                addText(row, e, i, band.kind(), font, x, width, caption);
                 break;
             case ElementKind::DataField:
                 addText(row, e, i, band.kind(), font, x, width, data ? data->value(e.field) : QString());
@@ -235,9 +238,9 @@ void Builder::build(const Band& band, Row& row) {
                     if (pattern.isEmpty())
                         pattern = e.system == SystemField::PageNumber ? QStringLiteral("%1")
                                                                       : QStringLiteral("%1 de %2");
-                    row.pageTexts.push_back({static_cast<int>(row.items.size()) - 1, e.text, pattern});
+                    row.pageTexts.push_back({static_cast<int>(row.items.size()) - 1, caption, ui::translated(pattern)});
                 } else {
-                    addText(row, e, i, band.kind(), font, x, width, e.text + systemText(e));
+                    addText(row, e, i, band.kind(), font, x, width, caption + systemText(e));
                 }
                 break;
             case ElementKind::Memo: {

@@ -20,6 +20,7 @@
 
 #include "platform/report/Render.h"
 #include "platform/ui/Teardown.h"
+#include "platform/ui/Catalogue.h"
 
 namespace report {
 
@@ -73,6 +74,7 @@ class PageView : public QWidget {
 };
 
 PreviewDialog::PreviewDialog(Layout layout, QWidget* parent) : QDialog(parent), layout_(std::move(layout)) {
+    ui::followLanguage(this);
     setWindowTitle(layout_.title.isEmpty() ? QStringLiteral("Visualização") : layout_.title);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);

@@ -1,5 +1,7 @@
 #include "platform/ui/GridExport.h"
 
+#include "platform/ui/Catalogue.h"
+
 #include <xlsxwriter.h>
 
 #include <QCoreApplication>
@@ -338,6 +340,7 @@ class ExportWatch {
             dialog->setWindowTitle(QStringLiteral("Aguarde"));
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setMinimumDuration(0);
+            followLanguage(dialog);
             dialog->setAutoClose(false);
             dialog->setAutoReset(false);
             dialog_ = dialog;

@@ -1,5 +1,7 @@
 #include "platform/ui/GridModel.h"
 
+#include "platform/ui/Catalogue.h"
+
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Guard.h"
@@ -165,7 +167,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     if (!columns_.empty()) {
         const GridColumn& c = columns_[static_cast<std::size_t>(section)];
-        if (role == Qt::DisplayRole) return c.title;
+        if (role == Qt::DisplayRole) return translated(c.title);
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(c.titleAlignment);
         return {};
     }

@@ -1,5 +1,7 @@
 #include "platform/ui/Interaction.h"
 
+#include "platform/ui/Catalogue.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -81,22 +83,22 @@ Answer QtInteraction::message(QWidget* parent, MessageIcon icon, const QString& 
     switch (icon) {
         case MessageIcon::Information:
             box.setIcon(QMessageBox::Information);
-            box.setWindowTitle(QStringLiteral("Informação"));
+            box.setWindowTitle(translated(QStringLiteral("Informação")));
             break;
         case MessageIcon::Warning:
             box.setIcon(QMessageBox::Warning);
-            box.setWindowTitle(QStringLiteral("Aviso"));
+            box.setWindowTitle(translated(QStringLiteral("Aviso")));
             break;
         case MessageIcon::Error:
             box.setIcon(QMessageBox::Critical);
-            box.setWindowTitle(QStringLiteral("Erro"));
+            box.setWindowTitle(translated(QStringLiteral("Erro")));
             break;
         case MessageIcon::Question:
             box.setIcon(QMessageBox::Question);
-            box.setWindowTitle(QStringLiteral("Confirmação"));
+            box.setWindowTitle(translated(QStringLiteral("Confirmação")));
             break;
     }
-    box.setText(text);
+    box.setText(translated(text));
     switch (buttons) {
         case Buttons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -121,7 +123,7 @@ Answer QtInteraction::message(QWidget* parent, MessageIcon icon, const QString& 
         {QMessageBox::No, "&Não"},
         {QMessageBox::Cancel, "Cancelar"}};
     for (const auto& [button, caption] : captions)
-        if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(caption));
+        if (QAbstractButton* b = box.button(button)) b->setText(translated(QString::fromUtf8(caption)));
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -141,11 +143,11 @@ Answer QtInteraction::message(QWidget* parent, MessageIcon icon, const QString& 
 std::optional<QString> QtInteraction::inputText(QWidget* parent, const QString& caption,
                                                 const QString& prompt, const QString& initial) {
     QInputDialog dialog(parent);
-    dialog.setWindowTitle(caption);
-    dialog.setLabelText(prompt);
+    dialog.setWindowTitle(translated(caption));
+    dialog.setLabelText(translated(prompt));
     dialog.setTextValue(initial);
     dialog.setOkButtonText(QStringLiteral("OK"));
-    dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+    dialog.setCancelButtonText(translated(QStringLiteral("Cancelar")));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }
@@ -168,12 +170,13 @@ int QtInteraction::showModal(QWidget& window) {
 }
 
 QString QtInteraction::openFileName(QWidget* parent, const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, translated(caption), QString(), translated(filter));
 }
 
 QString QtInteraction::saveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                     const QString& filter, QString* selectedFilter) {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, selectedFilter);
+    return QFileDialog::getSaveFileName(parent, translated(caption), suggested, translated(filter),
+                                        selectedFilter);
 }
 
 bool QtInteraction::openDocument(const QString& path) {

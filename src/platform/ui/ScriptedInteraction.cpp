@@ -1,5 +1,7 @@
 #include "platform/ui/ScriptedInteraction.h"
 
+#include "platform/ui/Catalogue.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -141,8 +143,10 @@ std::optional<T> ScriptedInteraction::take(const char* what, const QString& abou
     return step;
 }
 
-Answer ScriptedInteraction::message(QWidget* /*parent*/, MessageIcon icon, const QString& text,
+Answer ScriptedInteraction::message(QWidget* /*parent*/, MessageIcon icon, const QString& source,
                                     Buttons buttons) {
+    // Recorded as the person would read it, in the active language.
+    const QString text = translated(source);
     Answer given = Answer::Ok;
     if (buttons != Buttons::Ok) {
         given = buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
@@ -160,7 +164,7 @@ Answer ScriptedInteraction::message(QWidget* /*parent*/, MessageIcon icon, const
 
 std::optional<QString> ScriptedInteraction::inputText(QWidget* /*parent*/, const QString& caption,
                                                       const QString& prompt, const QString& initial) {
-    inputs_.push_back({caption, prompt, initial});
+    inputs_.push_back({translated(caption), translated(prompt), initial});
     if (auto scripted = take<std::optional<QString>>("input box", prompt)) return *scripted;
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "ReportTestSupport.h"
+#include "platform/ui/Catalogue.h"
 
 using namespace reporttest;
 using report::Align;
@@ -430,6 +431,35 @@ TEST(ReportLayout, ImagesStretchToTheirBoxAndEmptyOnesPrintNothing) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->rect.topLeft(), QPointF(kLeft, kTop + 46));  // along the middle of its box
     EXPECT_EQ(lines[0]->penWidth, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A report's fixed captions print in the active language; the data print as they are.
+TEST(ReportLanguage, FixedCaptionsPrintInTheActiveLanguage) {
+    report::Report r;
+    buildListing(r);
+    auto data = numberedRows(3);
+    r.setData(data.get());
+    auto texts = [&r] {
+        QStringList out;
+        const report::Layout layout = report::layOut(r);
+        for (const report::Item& item : layout.pages.at(0).items) out << item.text;
+        return out;
+    };
+    const QStringList portuguese = texts();
+    ui::setUiLanguage(3);
+    const QStringList english = texts();
+    ui::setUiLanguage(1);
+    EXPECT_TRUE(portuguese.contains(QStringLiteral("Página:")));
+    EXPECT_TRUE(english.contains(QStringLiteral("Page:")));
+    EXPECT_TRUE(english.contains(QStringLiteral("Code")));
+    EXPECT_FALSE(english.contains(QStringLiteral("Código")));
+    // A listing's title: its word switches, the name after it is the window's own.
+    EXPECT_TRUE(english.contains(QStringLiteral("Listing de teste")));
+    EXPECT_EQ(texts(), portuguese);
 }
 
 }  // namespace
