@@ -12,10 +12,10 @@
 
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
-#include "platform/ui/Catalogue.h"
 
 TF_Erro* F_Erro = nullptr;
 

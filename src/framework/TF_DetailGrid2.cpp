@@ -22,6 +22,7 @@
 #include "framework/TF_Single_Form.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Focus.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/Translation.h"
-#include "platform/ui/Catalogue.h"
 
 namespace framework {
 

@@ -22,6 +22,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/report/Render.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Focus.h"
 #include "platform/ui/Guard.h"
@@ -29,7 +30,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
-#include "platform/ui/Catalogue.h"
 
 namespace framework {
 

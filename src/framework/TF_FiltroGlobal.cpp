@@ -22,10 +22,10 @@
 #include "framework/TF_Global_Form.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Teardown.h"
-#include "platform/ui/Catalogue.h"
 
 namespace framework {
 

@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/ui/Teardown.h"
 #include "platform/ui/Catalogue.h"
+#include "platform/ui/Teardown.h"
 
 namespace framework {
 

@@ -5,8 +5,8 @@
 #include <QToolButton>
 
 #include "framework/TF_Global_Form.h"
-#include "platform/ui/Teardown.h"
 #include "platform/ui/Catalogue.h"
+#include "platform/ui/Teardown.h"
 
 namespace framework {
 

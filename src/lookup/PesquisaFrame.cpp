@@ -12,8 +12,8 @@
 #include "framework/TF_Global_Form.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
-#include "platform/ui/DataSource.h"
 #include "platform/ui/Catalogue.h"
+#include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
 
 namespace lookup {

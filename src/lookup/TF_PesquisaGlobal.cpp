@@ -21,6 +21,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
@@ -28,7 +29,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
-#include "platform/ui/Catalogue.h"
 
 lookup::TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 

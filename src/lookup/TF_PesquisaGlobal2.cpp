@@ -17,6 +17,7 @@
 #include "framework/TF_Global_Form.h"
 #include "lookup/PesquisaFrame.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
-#include "platform/ui/Catalogue.h"
 
 lookup::TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 

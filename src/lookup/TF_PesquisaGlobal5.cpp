@@ -18,6 +18,7 @@
 #include "lookup/PesquisaFrame.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Guard.h"
@@ -25,7 +26,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Teardown.h"
 #include "platform/ui/WaitCursor.h"
-#include "platform/ui/Catalogue.h"
 
 lookup::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 

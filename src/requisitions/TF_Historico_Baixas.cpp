@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 
 #include "platform/db/Conversions.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Teardown.h"
 #include "requisitions/AuditoriaBaixa.h"
-#include "platform/ui/Catalogue.h"
 
 TF_Historico_Baixas::TF_Historico_Baixas(QWidget* parent) : TF_Consult_Form5(parent) {
     const requisitions::TextosAuditoriaBaixa& t = requisitions::textosAuditoriaBaixa();

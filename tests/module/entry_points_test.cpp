@@ -196,7 +196,8 @@ TEST_F(EntryPointsTest, EachHandOverSwitchesTheOpenWindowsLanguage) {
         const char* errorTitle;
         const char* lookupTitle;
     };
-    const Step steps[] = {{"3", "Message", "Search "}, {"2", "Mensaje", "Búsqueda "}, {"1", "Mensagem", "Pesquisa "}};
+    const Step steps[] = {
+        {"3", "Message", "Search "}, {"2", "Mensaje", "Búsqueda "}, {"1", "Mensagem", "Pesquisa "}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.language);
         host->execute("DELETE FROM dudev.dudev_session");

@@ -238,7 +238,8 @@ void Builder::build(const Band& band, Row& row) {
                     if (pattern.isEmpty())
                         pattern = e.system == SystemField::PageNumber ? QStringLiteral("%1")
                                                                       : QStringLiteral("%1 de %2");
-                    row.pageTexts.push_back({static_cast<int>(row.items.size()) - 1, caption, ui::translated(pattern)});
+                    row.pageTexts.push_back(
+                        {static_cast<int>(row.items.size()) - 1, caption, ui::translated(pattern)});
                 } else {
                     addText(row, e, i, band.kind(), font, x, width, caption + systemText(e));
                 }

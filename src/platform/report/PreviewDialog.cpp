@@ -19,8 +19,8 @@
 #include <cmath>
 
 #include "platform/report/Render.h"
-#include "platform/ui/Teardown.h"
 #include "platform/ui/Catalogue.h"
+#include "platform/ui/Teardown.h"
 
 namespace report {
 

@@ -1,7 +1,5 @@
 #include "platform/ui/GridExport.h"
 
-#include "platform/ui/Catalogue.h"
-
 #include <xlsxwriter.h>
 
 #include <QCoreApplication>
@@ -26,6 +24,7 @@
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Interaction.h"
 

@@ -1,9 +1,8 @@
 #include "platform/ui/GridModel.h"
 
-#include "platform/ui/Catalogue.h"
-
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/Guard.h"
 
 namespace ui {

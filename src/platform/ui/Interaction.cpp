@@ -1,7 +1,5 @@
 #include "platform/ui/Interaction.h"
 
-#include "platform/ui/Catalogue.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +15,8 @@
 #include <QVariant>
 #include <QWidget>
 #include <utility>
+
+#include "platform/ui/Catalogue.h"
 
 namespace ui {
 

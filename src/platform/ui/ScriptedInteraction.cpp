@@ -1,7 +1,5 @@
 #include "platform/ui/ScriptedInteraction.h"
 
-#include "platform/ui/Catalogue.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -10,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QWidget>
+
+#include "platform/ui/Catalogue.h"
 
 namespace ui {
 
