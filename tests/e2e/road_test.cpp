@@ -44,6 +44,9 @@ class RoadTest : public ::testing::Test {
             // requisitions wait for approval (an approved one can no longer be changed).
             auto setup = server::Session::open(file);
             setup->execute("UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = 1");
+            // The fixture's session parameter rows are there for the hand-over's own tests (one asks
+            // for Spanish); this host leaves its own.
+            setup->execute("DELETE FROM DUDEV.DUDEV_SESSION");
             criaMaterialDrill([&](const std::string& statement) { setup->execute(statement); }, 2);
         }
         ASSERT_TRUE(x.running());
