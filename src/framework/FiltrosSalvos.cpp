@@ -280,23 +280,14 @@ QStringList FiltrosSalvos::nomes() const {
     return out;
 }
 
-std::optional<QString> FiltrosSalvos::nomeGravado(const QString& nome) const {
-    db::Query q(databaseName_);
-    q.setSql({QStringLiteral("SELECT NOME FROM ") + kTabela + kDoUsuario +
-              QStringLiteral(" AND NOME_CHAVE = :CHAVE")});
-    q.paramByName(QStringLiteral("LISTA")).setAsString(lista_);
-    q.paramByName(QStringLiteral("CHAVE")).setAsString(savedFilterNameKey(nome));
-    q.open();
-    std::optional<QString> out;
-    if (!q.eof()) out = q.field(0).asString();
-    q.close();
-    return out;
-}
+std::optional<QString> FiltrosSalvos::nomeGravado(const QString& nome) const { return coluna("NOME", nome); }
 
-std::optional<QString> FiltrosSalvos::criterio(const QString& nome) const {
+std::optional<QString> FiltrosSalvos::criterio(const QString& nome) const { return coluna("CRITERIO", nome); }
+
+std::optional<QString> FiltrosSalvos::coluna(const char* nomeColuna, const QString& nome) const {
     db::Query q(databaseName_);
-    q.setSql({QStringLiteral("SELECT CRITERIO FROM ") + kTabela + kDoUsuario +
-              QStringLiteral(" AND NOME_CHAVE = :CHAVE")});
+    q.setSql({QStringLiteral("SELECT ") + QLatin1String(nomeColuna) + QStringLiteral(" FROM ") + kTabela +
+              kDoUsuario + QStringLiteral(" AND NOME_CHAVE = :CHAVE")});
     q.paramByName(QStringLiteral("LISTA")).setAsString(lista_);
     q.paramByName(QStringLiteral("CHAVE")).setAsString(savedFilterNameKey(nome));
     q.open();

@@ -71,6 +71,8 @@ class FiltrosSalvos {
     bool exclui(const QString& nome);
 
   private:
+    // One column of the user's row of that name in this list (a column name of this file, never input).
+    std::optional<QString> coluna(const char* nomeColuna, const QString& nome) const;
     QString lista_;
     QString databaseName_;
 };
