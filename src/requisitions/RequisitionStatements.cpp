@@ -173,8 +173,11 @@ const QStringList& stockPanelStatement() {
         QStringLiteral(
             "dudev_mat.saidas(m.codigo_material, trunc(sysdate, 'MONTH'), sysdate, a.codigo_empresa) "
             "consumo_mes_atual,"),
+        // The previous month ends at the last second of its last day: LAST_DAY keeps the time of day
+        // it is given, which would leave out that day's later issues.
         QStringLiteral("dudev_mat.saidas(m.codigo_material, add_months(trunc(sysdate, 'MONTH'), - 1), "
-                       "last_day(add_months(sysdate, - 1)), a.codigo_empresa) consumo_mes_anterior,"),
+                       "trunc(last_day(add_months(sysdate, - 1))) + 86399/86400, a.codigo_empresa) "
+                       "consumo_mes_anterior,"),
         QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.consumo_medio_trimestre(m.codigo_material, "
                        ":data_solicitacao, a.codigo_empresa),0) consumo_medio_trimestral,"),
         QStringLiteral("nvl(dudev_mat.pkg_solicitacao_compra.quantidade_solicitacao(m.codigo_material, "

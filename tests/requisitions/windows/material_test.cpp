@@ -565,4 +565,27 @@ TEST_F(MaterialTest, StockPanelWithoutActiveStockRowStillShowsWhatIsPending) {
     });
 }
 
+TEST_F(MaterialTest, LastMonthsConsumptionCountsTheWholeOfItsLastDay) {
+    // An issue in the last minute of last month's last day, whatever the time of day now.
+    const QDate ultimoDia = QDate::currentDate().addDays(1 - QDate::currentDate().day()).addDays(-1);
+    auto movimento = host->prepare(
+        "INSERT INTO DUDEV_MAT.MOVIMENTO_ESTOQUE (ID_MOVIMENTO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA, "
+        "TIPO, QUANTIDADE) VALUES (101, 10, 1, :data, 'S', 0.25)");
+    server::Binds binds;
+    binds.set("data", server::Value::date(ultimoDia.toString(u"yyyy-MM-dd").toStdString() + " 23:59:30"));
+    movimento->bindAll(binds);
+    movimento->execute();
+    // Requisition 9 reads the panel through its active stock row; requisition 51, in warehouse 2
+    // where that row is inactive, through the material alone. Both count last month's 4 + 6 + 0.25.
+    exec(
+        "INSERT INTO DUDEV_MAT.SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, "
+        "DATA, QUANTIDADE, APROVADO, CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, TIPO, FORMA) VALUES (2020, 51, 10, "
+        "DATE '2020-04-01', 3, 'P', 1, 2, 1, 1)");
+    abreLista();
+    for (int numero : {9, 51}) {
+        SCOPED_TRACE(numero);
+        naJanela(numero, [&](QWidget&) { EXPECT_EQ(d().stConsumoAnterior->text(), "10.25"); });
+    }
+}
+
 }  // namespace
