@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
+#include "server/Session.h"
 #include "server/pg/PgSchema.h"
 
 namespace {
@@ -168,6 +169,46 @@ TEST(PgCreateDatabase, TheDatabaseOwnerMayCreateItWithoutBeingSuperuser) {
     admin.exec("ALTER DATABASE " + db.name() + " OWNER TO postgres");
     admin.exec("DROP OWNED BY " + creator);
     admin.exec("DROP ROLE " + creator);
+}
+
+}  // namespace
+
+namespace {
+
+// Two hosts hand their parameters over at the same moment: each module takes its own rows only.
+TEST(PgCreateDatabase, EachSessionTakesOnlyTheSessionRowsItLeft) {
+    testsupport::PgScratchDatabase db;
+    server::CreateOptions options = smallDemo();
+    options.empty = true;
+    server::pg::createDatabase(db.uri(), options);
+    // As DUDEV, the table's owner: the rule holds for it too.
+    const std::string uri = db.uri();
+    const std::string asDudev = uri.substr(0, uri.find("://") + 3) + "dudev" + uri.substr(uri.find('@'));
+    auto first = server::Session::open(asDudev);
+    auto second = server::Session::open(asDudev);
+    const char* leave =
+        "INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES ('*BDE*LANGUAGE', 1, :v)";
+    auto language = [](server::Session& s) {
+        auto q = s.prepare("select * from dudev.dudev_session where name like '*BDE*%' order by n_value");
+        q->execute();
+        std::string values;
+        while (q->next()) values += q->column(2).asText() + ";";
+        return values;
+    };
+    server::Binds two, three;
+    two.set("v", server::Value::text("2"));
+    three.set("v", server::Value::text("3"));
+    first->execute(leave, two);
+    second->execute(leave, three);
+    EXPECT_EQ(language(*first), "2;");
+    first->execute("delete dudev.dudev_session where name like '*BDE*%'");
+    EXPECT_EQ(language(*second), "3;") << "the other session's delete left these rows alone";
+    EXPECT_EQ(language(*first), "");
+    // A later session sees nothing of the others' rows, even those still there.
+    auto third = server::Session::open(asDudev);
+    EXPECT_EQ(language(*third), "");
+    PgConn admin(db.uri());
+    EXPECT_EQ(admin.value("SELECT count(*) FROM dudev.dudev_session"), "1");
 }
 
 }  // namespace

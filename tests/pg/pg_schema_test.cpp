@@ -71,7 +71,8 @@ TEST_F(PgSchemaTest, EveryEmbeddedTableExistsWithTheSameColumnsAndTypes) {
         const std::string name = lower(split == std::string::npos ? table : table.substr(split + 2));
         const auto pgColumns = pg->rows(
             "SELECT column_name, data_type, datetime_precision, is_nullable FROM information_schema.columns "
-            "WHERE table_schema = $1 AND table_name = $2 AND column_name <> 'ordem' ORDER BY "
+            "WHERE table_schema = $1 AND table_name = $2 AND column_name NOT IN ('ordem', 'engine_session') "
+            "ORDER BY "
             "ordinal_position",
             {schema, name});
         ASSERT_EQ(pgColumns.size(), columns.size()) << schema << "." << name;

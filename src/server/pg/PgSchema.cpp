@@ -607,8 +607,10 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
 
         if (demo) {
             std::size_t done = 0;
+            // The session table's rows belong to the session that left them: none to copy.
             for (const auto& t : generated) {
-                if (t.def.sqliteName != "ENGINE_ROLE" && t.def.sqliteName != "DUDEV__CONFIG_DUDEV")
+                if (t.def.sqliteName != "ENGINE_ROLE" && t.def.sqliteName != "DUDEV__CONFIG_DUDEV" &&
+                    t.def.sqliteName != "DUDEV__DUDEV_SESSION")
                     copyTable(c, demo.get(), t.def);
                 ++done;
                 if (options.demo.progress)

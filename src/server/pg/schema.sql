@@ -62,3 +62,18 @@ CREATE TRIGGER config_dudev_no_truncate BEFORE TRUNCATE ON dudev.config_dudev
     FOR EACH STATEMENT EXECUTE FUNCTION dudev.engine_config_one_row();
 
 INSERT INTO dudev.config_dudev DEFAULT VALUES;
+
+-- The session table carries what a host hands its module within one database session. Every
+-- session sees, and so takes, only the rows it left itself: two hosts handing over at the same
+-- moment never take each other's language, company or user. A session is its server process and
+-- that process's start, so a later process given the same number is another session. Even the
+-- table's owner is held to this; only a superuser sees every row.
+CREATE FUNCTION dudev.engine_session_key() RETURNS text LANGUAGE sql STABLE AS $$
+    SELECT pg_backend_pid()::text || '@' || backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()
+$$;
+ALTER TABLE dudev.dudev_session ADD COLUMN engine_session text NOT NULL DEFAULT dudev.engine_session_key();
+CREATE POLICY dudev_session_own ON dudev.dudev_session
+    USING (engine_session = (SELECT dudev.engine_session_key()))
+    WITH CHECK (engine_session = (SELECT dudev.engine_session_key()));
+ALTER TABLE dudev.dudev_session ENABLE ROW LEVEL SECURITY;
+ALTER TABLE dudev.dudev_session FORCE ROW LEVEL SECURITY;
