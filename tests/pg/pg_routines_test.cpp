@@ -169,18 +169,18 @@ TEST_F(PgRoutinesTest, UsersAreRolesWhosePermissionsTheRoutinesRead) {
     almox.companies = {1, 3};
     server::pg::saveUser(pg->get(), almox);
     const std::string role = "almox_" + std::to_string(::getpid());
-    // PostgreSQL keeps only the SCRAM verifier; the user needs SET ROLE for the rights.
+    // PostgreSQL keeps only the SCRAM verifier; the rights come with the login.
     EXPECT_EQ(
         pg->value("SELECT left(rolpassword, 14) || rolinherit::text || rolcanlogin::text FROM pg_authid "
                   "WHERE rolname = $1",
                   {role}),
-        "SCRAM-SHA-256$falsetrue");
+        "SCRAM-SHA-256$truetrue");
     EXPECT_EQ(pg->value("SELECT pg_has_role($1, 'dudev_user', 'MEMBER')::text", {role}), "true");
 
     const std::string uri = db.uri();
     PgConn user(uri.substr(0, uri.find("://") + 3) + role + uri.substr(uri.find('@')));
-    EXPECT_NE(user.error("SELECT count(*) FROM dudev.usuario").find("permission denied"), std::string::npos);
-    user.exec("SET ROLE dudev_user");
+    EXPECT_EQ(user.error("SELECT count(*) FROM dudev.usuario"), "(no error)");
+    user.exec("SET ROLE dudev_user");  // as the module's own login does: allowed, changes nothing
     EXPECT_EQ(user.rows("SELECT dudev.pkg_dudev__get_no_insert(), dudev.pkg_dudev__get_no_update(), "
                         "dudev.pkg_dudev__get_no_delete()"),
               (std::vector<PgConn::Row>{{"0", "0", "1"}}));

@@ -528,7 +528,7 @@ void saveUser(PGconn* conn, const server::UserSpec& user) {
     Transaction tx(conn);
     const std::string quoted = quoteIdent(conn, role);
     ensureRole(conn, "dudev_user", "NOLOGIN");
-    ensureRole(conn, role, "LOGIN NOINHERIT");
+    ensureRole(conn, role, "LOGIN INHERIT");
     std::string password = "NULL";
     if (user.password) {
         // The verifier is computed here: the clear password never reaches the server or its log.
@@ -537,7 +537,7 @@ void saveUser(PGconn* conn, const server::UserSpec& user) {
         password = quoteLiteral(conn, verifier);
         PQfreemem(verifier);
     }
-    run(conn, "ALTER ROLE " + quoted + " LOGIN NOINHERIT PASSWORD " + password);
+    run(conn, "ALTER ROLE " + quoted + " LOGIN INHERIT PASSWORD " + password);
     run(conn, "GRANT dudev_user TO " + quoted);
     run(conn,
         "INSERT INTO dudev.usuario (usuario, senha_hash, no_insert, no_update, no_delete) "

@@ -65,9 +65,11 @@ void grantRights(PGconn* conn);
 // already existed.
 void createDatabase(const std::string& conninfo, const server::CreateOptions& options);
 
-// Adds or changes a user: a login role (NOINHERIT, member of DUDEV_USER: its rights come with SET
-// ROLE DUDEV_USER), its password kept by PostgreSQL as a SCRAM verifier computed here (the clear
-// password never travels), or none; and the rows of DUDEV.USUARIO / USUARIO_EMPRESA the permission
+// Adds or changes a user: a login role that holds the rights of DUDEV_USER by membership, as a user
+// of the embedded engine holds them from logging in (the host that hands its session to the module
+// sets no role; PostgreSQL keeps no role passwords, so a role that had to be set would protect
+// nothing: any member may set it), its password kept by PostgreSQL as a SCRAM verifier computed here (the
+// clear password never travels), or none; and the rows of DUDEV.USUARIO / USUARIO_EMPRESA the permission
 // routines read. Names as for the embedded engine.
 void saveUser(PGconn* conn, const server::UserSpec& user);
 
