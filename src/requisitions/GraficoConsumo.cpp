@@ -185,11 +185,20 @@ void GraficoConsumo::limpa() {
     aviso_->raise();
 }
 
-void GraficoConsumo::atualiza(std::optional<double> material, double almoxarifado) {
-    // The legend is drawn, not a widget: its names take the language at each refresh.
+// The legend is drawn, not a widget: the language walker cannot switch its names.
+void GraficoConsumo::nomeiaSeries() {
     barras_->setLabel(ui::translated(texto::titulo));
     minimo_->setName(ui::translated(texto::minimo));
     maximo_->setName(ui::translated(texto::maximo));
+}
+
+bool GraficoConsumo::event(QEvent* event) {
+    if (event->type() == ui::languageSwitchedEvent()) nomeiaSeries();
+    return QWidget::event(event);
+}
+
+void GraficoConsumo::atualiza(std::optional<double> material, double almoxarifado) {
+    nomeiaSeries();
     if (!material) return limpa();
     db::Query q;
     q.setSql(consumptionChartStatement());

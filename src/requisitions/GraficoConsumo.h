@@ -75,12 +75,14 @@ class GraficoConsumo : public QWidget {
     QLabel* aviso() const { return aviso_; }
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void nomeiaSeries();
     void mostra(const QDate& primeiroMes, const double (&consumos)[kMeses], std::optional<double> minimo,
                 std::optional<double> maximo);
     void mostraLinha(QLineSeries* linha, std::optional<double> valor);

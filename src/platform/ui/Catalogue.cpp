@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHash>
@@ -292,9 +293,19 @@ void followLanguage(QWidget* window) {
 void retranslate(QWidget* window) {
     if (!window) return;
     switchWidget(window);
-    for (QWidget* w : window->findChildren<QWidget*>()) switchWidget(w);
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+    for (QWidget* w : children) switchWidget(w);
     for (QAction* a : window->findChildren<QAction*>()) switchAction(a);
     for (QAction* a : window->actions()) switchAction(a);
+    QEvent switched(languageSwitchedEvent());
+    QCoreApplication::sendEvent(window, &switched);
+    for (const QPointer<QWidget>& w : QList<QPointer<QWidget>>(children.begin(), children.end()))
+        if (w) QCoreApplication::sendEvent(w, &switched);
+}
+
+QEvent::Type languageSwitchedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 }  // namespace ui

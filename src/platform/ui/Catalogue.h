@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QString>
 
 class QWidget;
@@ -29,7 +30,11 @@ bool inCatalogue(const QString& text);
 // menus and actions, grid header titles) switch when the language is set, when it is shown, and
 // whenever the code writes a Portuguese text into it while another language is active.
 void followLanguage(QWidget* window);
-// Switches the texts of `window` and of everything in it to the active language now.
+// Switches the texts of `window` and of everything in it to the active language now, then sends
+// every one of those widgets the event below.
 void retranslate(QWidget* window);
+// The event a widget receives once its window's texts were switched: a widget that draws texts of
+// its own, which the walker cannot see (a chart's legend), names them again then.
+QEvent::Type languageSwitchedEvent();
 
 }  // namespace ui

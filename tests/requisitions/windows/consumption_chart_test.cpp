@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DetailWindowFixture.h"
+#include "platform/ui/Catalogue.h"
 #include "requisitions/GraficoConsumo.h"
 
 namespace {
@@ -272,6 +273,23 @@ TEST_F(ConsumptionChartTest, AxisFiguresFollowTheWorkstationsNumberFormat) {
         });
         lista.reset();
     }
+}
+
+TEST_F(ConsumptionChartTest, TheLegendSwitchesLanguageWithItsWindow) {
+    abreLista();
+    naJanela(9, [&](QWidget&) {
+        const auto legenda = [&] {
+            return QStringList{g().barras()->label(), g().linhaMinimo()->name(), g().linhaMaximo()->name()};
+        };
+        EXPECT_EQ(legenda(), QStringList({"Consumo mensal", "Mínimo", "Máximo"}));
+        // Switched while the window is open: no refresh in between.
+        ui::setUiLanguage(3);
+        EXPECT_EQ(legenda(),
+                  QStringList({ui::translated(QStringLiteral("Consumo mensal")), "Minimum", "Maximum"}));
+        EXPECT_NE(legenda().first(), "Consumo mensal");
+        ui::setUiLanguage(1);
+        EXPECT_EQ(legenda(), QStringList({"Consumo mensal", "Mínimo", "Máximo"}));
+    });
 }
 
 }  // namespace
