@@ -46,6 +46,9 @@ finish() {
     rm -rf "$WORK"
 }
 trap finish EXIT
+# Interrupted or terminated, the drill still stops its cluster and workers.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 DB="$WORK/drill.db"
 
 new_database() {
