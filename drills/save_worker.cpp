@@ -4,9 +4,8 @@
 // list's query with its save rules and applies it inside a transaction). Windows are offscreen and
 // every question is answered by a script.
 //
-//   save-worker --db FILE [--user NAME] [--company N] [--count N] [--material M] [--warehouse W] [--quantity
-//   Q]
-//               [--requester R] [--commitment C] [--cost-object O]
+//   save-worker --db FILE|CONNECTION-STRING [--user NAME] [--company N] [--count N] [--material M]
+//               [--warehouse W] [--quantity Q] [--requester R] [--commitment C] [--cost-object O]
 //
 // Prints "saved YEAR NUMBER" for every requisition committed and "drawn NUMBER" for every number the
 // window took from the sequence, both flushed at once, so a process killed at any moment has told
@@ -52,8 +51,9 @@ struct Options {
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
-                 "save-worker: %s\nusage: save-worker --db FILE [--user NAME] [--count N] [--material M] "
-                 "[--warehouse W] [--quantity Q] [--requester R] [--commitment C] [--cost-object O]\n",
+                 "save-worker: %s\nusage: save-worker --db FILE|CONNECTION-STRING [--user NAME] [--count N] "
+                 "[--material M] [--warehouse W] [--quantity Q] [--requester R] [--commitment C] "
+                 "[--cost-object O]\n",
                  why);
     std::exit(2);
 }
@@ -154,7 +154,10 @@ int main(int argc, char** argv) {
         if (const char* password = std::getenv("SOLICITACAO_DB_PASSWORD"); password && *password)
             options.password = std::string(password);
         session = server::Session::open(o.db, options);
-        session->state().company = o.company;
+        // As the host leaves it: a PostgreSQL server keeps the session's company itself.
+        server::Binds empresa;
+        empresa.set("empresa", server::Value::integer(o.company));
+        session->execute("BEGIN DUDEV.PKG_DUDEV.SET_EMPRESA(:empresa); END;", empresa);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "save-worker: %s\n", e.what());
         return 1;
@@ -179,7 +182,8 @@ int main(int argc, char** argv) {
     person.onModal = [&](QWidget&) {
         numero = campo("NUMERO_SOLICITACAO").asInteger();
         ano = campo("ANO_SOLICITACAO").asInteger();
-        say("drawn", numero);
+        // A window whose draw failed (the failure is among the complaints) has no number.
+        if (!campo("NUMERO_SOLICITACAO").isNull()) say("drawn", numero);
         if (o.warehouse) campo("CODIGO_ALMOXARIFADO").setAsInteger(o.warehouse);
         if (o.material) campo("CODIGO_MATERIAL").setAsInteger(o.material);
         campo("QUANTIDADE").setAsFloat(o.quantity);
