@@ -12,6 +12,7 @@
 
 #include "server/Errors.h"
 #include "server/Session.h"
+#include "server/pg/PgSchema.h"
 
 namespace server::pg {
 
@@ -268,7 +269,14 @@ void Connection::begin() {
 void Connection::commit() {
     if (!transaction_) return;
     transaction_ = false;
-    endBlock();
+    try {
+        endBlock();
+    } catch (...) {
+        // A commit that fails ends the transaction all the same.
+        keepPostingFailures();
+        throw;
+    }
+    keepPostingFailures();
 }
 
 void Connection::rollback() {
@@ -280,7 +288,31 @@ void Connection::rollback() {
         if (!cursor->held()) failedBlock ? cursor->abandon() : cursor->settle();
     dropAbandoned();
     transaction_ = blockOpen_ = false;
-    command("ROLLBACK");
+    try {
+        command("ROLLBACK");
+    } catch (...) {
+        keepPostingFailures();
+        throw;
+    }
+    keepPostingFailures();
+}
+
+void Connection::postingFailed(std::string detail) {
+    postingFailures_.push_back(std::move(detail));
+    if (!transaction_) keepPostingFailures();
+}
+
+void Connection::keepPostingFailures() {
+    const std::vector<std::string> details = std::move(postingFailures_);
+    postingFailures_.clear();
+    for (const std::string& detail : details) {
+        try {
+            keepInconsistency(conn_, detail);
+        } catch (const DatabaseError&) {
+            // The connection is failing: the error that is on its way (the posting's or the
+            // transaction's end) says more than this one would, and the next statement reports it.
+        }
+    }
 }
 
 void Connection::blockOpened() {
@@ -699,6 +731,11 @@ void Cursor::runSteps(const Binds& binds) {
                 PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
         else if (block)
             PQclear(PQexec(conn_.raw(), "ROLLBACK"));
+        // The posting check's inconsistency went with the failed work; the session keeps it, as
+        // the embedded engine keeps it past the failed statement.
+        const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
+        const char* detail = PQresultErrorField(failure, PG_DIAG_MESSAGE_DETAIL);
+        if (state && detail && std::strcmp(state, kPostingErrorState) == 0) conn_.postingFailed(detail);
         throwResultError(failure, conn_.raw());
     }
     for (std::size_t k = 0; k < results.size(); ++k) {

@@ -107,8 +107,13 @@ class Connection {
     // Closes a server cursor (no longer among the open ones), ending a read block it was the last
     // reader of.
     void closeCursor(const std::string& name);
+    // A statement failed the accounting posting check (kPostingErrorState) with this DETAIL: the
+    // inconsistency is handed back to the session's list outside the failed work, at once outside
+    // the session's transaction, else once the transaction has ended either way.
+    void postingFailed(std::string detail);
 
   private:
+    void keepPostingFailures();
     Connection() = default;
     void describe(const std::string& sql, std::vector<Oid>& given);
     void endBlock();
@@ -120,6 +125,7 @@ class Connection {
     std::uint64_t cursors_ = 0;
     std::unordered_map<std::string, std::vector<Oid>> parameterTypes_;
     std::unique_ptr<QObject> idleTimer_;  // owns the pending end of an idle read block
+    std::vector<std::string> postingFailures_;  // DETAILs to hand back when the transaction ends
     std::string user_;
 };
 
