@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -321,7 +324,8 @@ void Connection::blockOpened() {
     // A new context drops the end planned for an earlier block.
     idleTimer_ = std::make_unique<QObject>();
     QTimer::singleShot(readBlockIdleLimitMs, idleTimer_.get(), [this] {
-        if (!blockOpen_ || transaction_) return;
+        // While a statement waits, the block is in use (and the connection busy).
+        if (!blockOpen_ || transaction_ || waiting_) return;
         try {
             endBlock();
         } catch (const DatabaseError&) {
@@ -408,6 +412,7 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
     std::vector<PGresult*> results;
     // One result per command (each followed by a NULL), then the sync.
     for (std::size_t k = 0; sent && k < commands.size(); ++k) {
+        awaitResult();
         PGresult* r = PQgetResult(conn_);
         if (!r) {
             sent = false;
@@ -427,6 +432,30 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
         throwResultError(nullptr, conn_);
     }
     return results;
+}
+
+void Connection::awaitResult() {
+    if (!progress_ || waiting_) return;
+    struct Waiting {
+        bool& flag;
+        explicit Waiting(bool& f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(waiting_);
+    bool cancelled = false;
+    while (PQisBusy(conn_)) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        // Well under the pause after which a watch takes the next call for another statement.
+        if (::poll(&socket, 1, 20) < 0 && errno != EINTR) break;
+        if (!PQconsumeInput(conn_)) break;  // the connection failed; PQgetResult reports it
+        if (!cancelled && PQisBusy(conn_) && progress_()) {
+            cancelled = true;
+            char error[256];
+            if (PGcancel* cancel = PQgetCancel(conn_)) {
+                PQcancel(cancel, error, sizeof error);
+                PQfreeCancel(cancel);
+            }
+        }
+    }
 }
 
 PGresult* Connection::firstFailure(std::vector<PGresult*>& results) {
