@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PgSchemaSql.inc"
 #include "server/Errors.h"
 #include "server/Session.h"
 #include "server/pg/PgSchema.h"
@@ -880,13 +881,11 @@ ValueView Cursor::columnView(int i) const {
 // ---------------------------------------------------------------------------------------------
 // The compatibility functions
 
-extern const char* const kCompatSql;
-
 void installOracleCompat(PGconn* conn) {
     // Inside the caller's transaction when there is one (creating a database), else in one of its own.
     const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
     const std::string sql =
-        own ? std::string("BEGIN;\n") + kCompatSql + "\nCOMMIT;" : std::string(kCompatSql);
+        own ? "BEGIN;\n" + std::string(kSql_compat) + "\nCOMMIT;" : std::string(kSql_compat);
     PGresult* r = PQexec(conn, sql.c_str());
     if (failed(r)) {
         if (own) PQclear(PQexec(conn, "ROLLBACK"));
