@@ -62,6 +62,30 @@ TEST_P(Progress, TheHandlerInterruptsALongReadWithOra01013AndTheTransactionGoesO
     EXPECT_EQ(calls, 0);
 }
 
+// The first rows come at once (4000 of them, more than one batch of a PostgreSQL cursor); what
+// follows them takes long, and is waited for, and interrupted, as the caller moves on through the
+// rows.
+TEST_P(Progress, ALongWaitForLaterRowsIsInterruptedToo) {
+    fillProbe();
+    int read = 0;
+    session->setProgressHandler([&] { return read >= 1; });
+    auto stmt = session->prepare(
+        std::string("SELECT A.ID FROM DUDEV.ENGINE_PROBE A, DUDEV.ENGINE_PROBE B WHERE B.ID <= 10 UNION ALL ") +
+        kLong);
+    stmt->execute();
+    try {
+        while (stmt->next()) ++read;
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const server::DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ORA-01013: user requested cancel of current operation", 0), 0u)
+            << e.what();
+    }
+    EXPECT_GE(read, 1);
+    EXPECT_LE(read, 4000);
+    session->setProgressHandler({});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE"), "400");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Progress, ::testing::Values(Engine::Sqlite, Engine::PostgreSql),
                          enginetest::engineName);
 

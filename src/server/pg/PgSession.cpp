@@ -459,6 +459,21 @@ void Connection::awaitResult() {
     }
 }
 
+PGresult* Connection::exec(const char* sql) {
+    PGconn* conn = raw();
+    if (!progress_ || waiting_) return PQexec(conn, sql);
+    if (!PQsendQuery(conn, sql)) return nullptr;
+    PGresult* last = nullptr;
+    for (;;) {
+        awaitResult();
+        PGresult* r = PQgetResult(conn);
+        if (!r) break;
+        PQclear(last);
+        last = r;
+    }
+    return last;
+}
+
 PGresult* Connection::firstFailure(std::vector<PGresult*>& results) {
     PGresult* failure = nullptr;
     for (PGresult*& r : results) {
@@ -633,7 +648,7 @@ void Cursor::runQuery(const Binds& binds) {
 
 PGresult* Cursor::fetch(const char* count) {
     const std::string sql = std::string("FETCH FORWARD ") + count + " FROM " + cursor_;
-    PGresult* r = PQexec(conn_.raw(), sql.c_str());
+    PGresult* r = conn_.exec(sql.c_str());
     if (failed(r)) throwResultError(r, conn_.raw());
     if (std::strcmp(count, "ALL") == 0 || PQntuples(r) < std::atoi(count)) closeServerCursor();
     return r;
@@ -784,7 +799,7 @@ void Cursor::runSetRole() {
     if (!quoted) throw DatabaseError(PQerrorMessage(conn_.raw()));
     const std::string sql = std::string("SET ROLE ") + quoted;
     PQfreemem(quoted);
-    PGresult* r = PQexec(conn_.raw(), sql.c_str());
+    PGresult* r = conn_.exec(sql.c_str());
     if (failed(r)) throwResultError(r, conn_.raw());
     PQclear(r);
     session_.state().role = translation_->roleName;

@@ -118,6 +118,8 @@ class Connection {
     // Waits until the next result can be read without blocking, calling the progress handler
     // meanwhile. Without a handler libpq waits by itself.
     void awaitResult();
+    // PQexec through awaitResult: the last result (nullptr when the command could not be sent).
+    PGresult* exec(const char* sql);
 
   private:
     void keepPostingFailures();
