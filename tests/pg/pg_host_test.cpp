@@ -15,6 +15,8 @@
 
 #include "PgCluster.h"
 #include "TempDir.h"
+#include "platform/db/Connection.h"
+#include "server/Errors.h"
 #include "server/Schema.h"
 #include "server/Session.h"
 #include "server/pg/PgSchema.h"
@@ -89,6 +91,27 @@ TEST(PgHost, OpensTheScreenAsTheUserItNamesAndRefusesAnotherRole) {
         EXPECT_EQ(companies->column(0).asInteger(), 3) << "DUDEV sees the demo's three companies";
         auto superuser = server::Session::open(db.uri());
         EXPECT_EQ(superuser->user(), "POSTGRES");
+    }
+
+    // The module's own login (SERVER NAME and USER NAME) refuses the same mismatch.
+    for (const bool named : {true, false}) {
+        db::Connection own(QStringLiteral("Pg_Own_Login"));
+        own.params() << QStringLiteral("SERVER NAME=%1").arg(QString::fromStdString(named ? db.uri() : asDudev))
+                     << QStringLiteral("USER NAME=dudev");
+        if (named) {
+            try {
+                own.open();
+                ADD_FAILURE() << "the module went on as POSTGRES under the name DUDEV";
+            } catch (const server::DatabaseError& e) {
+                EXPECT_NE(std::string(e.what()).find("entra como POSTGRES, não como o usuário DUDEV"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_FALSE(own.connected());
+        } else {
+            own.open();
+            EXPECT_EQ(own.session().user(), "DUDEV");
+        }
     }
 
     const QString picture = QString::fromStdString(dir.file("lista.png"));
