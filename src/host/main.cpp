@@ -311,6 +311,13 @@ int main(int argc, char** argv) {
 
     std::optional<std::string> password;
     std::unique_ptr<server::Session> session = openSession(file, user, password);
+    // A PostgreSQL connection string may name the role it logs in as, and the server then knows the
+    // session by that role: its companies, rights and name are that role's. Going on under another
+    // user's name would show the screen with none of that user's companies.
+    if (session->user() != user.toStdString())
+        fail(QStringLiteral("a cadeia de conexão entra no PostgreSQL como %1, não como %2: tire o usuário "
+                            "da cadeia de conexão (a sessão entra então como %2) ou use --user %1.")
+                 .arg(QString::fromStdString(session->user()), user));
     try {
         prepareSession(*session, company);
         if (sync) leaveSessionParameters(*session, file, user, company, language);

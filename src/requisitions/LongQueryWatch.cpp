@@ -1,11 +1,8 @@
 #include "requisitions/LongQueryWatch.h"
 
-#include <sqlite3.h>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProgressDialog>
-#include <vector>
 
 #include "platform/db/Connection.h"
 #include "server/Session.h"
@@ -17,50 +14,33 @@ namespace {
 LongQueryWatch* active = nullptr;
 int delayMs = 500;
 
-// The engine calls back every this many virtual machine steps: often enough to answer a click at
-// once, rarely enough to cost nothing measurable.
-constexpr int kSteps = 1000;
 // A statement that has not reported progress for this long has ended; the next report is another.
 constexpr qint64 kNewStatementGap = 200;
-// Readers hooked on every session: a list window rarely holds more cursors open at once.
-constexpr int kReaders = 6;
+
+// The session of the "Data_Base" connection, the one the list's statements run on; nullptr when
+// it is not open.
+server::Session* watchedSession() {
+    db::Connection* c = db::Connection::find(QStringLiteral("Data_Base"));
+    return c && c->connected() ? &c->session() : nullptr;
+}
 
 }  // namespace
 
 int progressOfWatch(void*) { return active ? active->tick() : 0; }
 
-namespace {
-
-// Every connection of the session reports progress to the active watch: the writer, and the first
-// readers, which are the ones cursors take (the first free one each time). A connection reports
-// nothing while no watch is active. Setting the handler again on a connection that has it is free.
-void hookSession(server::Session& session) {
-    // The hook is the embedded engine's; a PostgreSQL server reports no progress to this process.
-    if (session.isPostgres()) return;
-    sqlite3_progress_handler(session.raw(), kSteps, &progressOfWatch, nullptr);
-    std::vector<sqlite3*> readers;
-    try {
-        for (int i = 0; i < kReaders; ++i) readers.push_back(session.acquireReader());
-    } catch (...) {
-        // Fewer readers hooked; a cursor on another one only goes unwatched.
-    }
-    for (sqlite3* r : readers) {
-        sqlite3_progress_handler(r, kSteps, &progressOfWatch, nullptr);
-        session.releaseReader(r);
-    }
-}
-
-}  // namespace
-
 LongQueryWatch::LongQueryWatch(QWidget* parent, QString text) : parent_(parent), text_(std::move(text)) {
-    if (db::Connection* c = db::Connection::find(QStringLiteral("Data_Base")); c && c->connected())
-        hookSession(c->session());
+    // Both engines report to the active watch while a statement runs: the embedded one as it
+    // works, the PostgreSQL one while it waits for the server.
+    if (server::Session* session = watchedSession())
+        session->setProgressHandler([] { return progressOfWatch(nullptr) != 0; });
     previous_ = active;
     active = this;
 }
 
 LongQueryWatch::~LongQueryWatch() {
     active = previous_;
+    if (!active)
+        if (server::Session* session = watchedSession()) session->setProgressHandler({});
     delete dialog_.data();
     if (shown_) QGuiApplication::restoreOverrideCursor();
 }

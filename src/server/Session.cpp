@@ -397,8 +397,34 @@ sqlite3* Session::acquireReader() {
         sqlite3_close_v2(db);
         throw;
     }
+    hookProgress(db);
     readers_.push_back({db, true});
     return db;
+}
+
+namespace {
+// The embedded engine calls the progress handler every this many steps of its virtual machine:
+// often enough to answer a click at once, rarely enough to cost nothing measurable.
+constexpr int kProgressSteps = 1000;
+}  // namespace
+
+int Session::progressOf(void* session) {
+    const ProgressHandler& handler = static_cast<Session*>(session)->progress_;
+    return handler && handler() ? 1 : 0;
+}
+
+void Session::hookProgress(sqlite3* db) {
+    if (progress_)
+        sqlite3_progress_handler(db, kProgressSteps, &Session::progressOf, this);
+    else
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+}
+
+void Session::setProgressHandler(ProgressHandler handler) {
+    progress_ = std::move(handler);
+    if (pg_) return pg_->setProgressHandler(progress_);
+    hookProgress(db_);
+    for (const Reader& r : readers_) hookProgress(r.db);
 }
 
 void Session::releaseReader(sqlite3* reader) {

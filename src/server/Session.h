@@ -57,6 +57,12 @@ struct TracedStatement {
 };
 using StatementTrace = std::function<void(const TracedStatement&)>;
 
+// Called again and again while a statement of the session runs: by the embedded engine every so
+// many steps of its work, by the PostgreSQL engine every few milliseconds while it waits for the
+// server's answer. It may let the user interface catch up; true interrupts the statement, which
+// then fails with ORA-01013 ("user requested cancel of current operation") on either engine.
+using ProgressHandler = std::function<bool()>;
+
 struct SessionOptions {
     std::string user = "DUDEV";
     std::optional<std::string> password;  // checked when the user has a stored password hash
@@ -166,6 +172,9 @@ class Session {
     void setStatementTrace(StatementTrace trace) { trace_ = std::move(trace); }
     const StatementTrace& statementTrace() const { return trace_; }
 
+    // Watches every statement the session runs from now on (see ProgressHandler); none stops it.
+    void setProgressHandler(ProgressHandler handler);
+
     void begin();  // BEGIN IMMEDIATE
     void commit();
     void rollback();
@@ -204,6 +213,9 @@ class Session {
     int busyTimeoutMs_ = 10000;
     std::chrono::seconds clockOffset_{0};
     StatementTrace trace_;
+    ProgressHandler progress_;
+    static int progressOf(void* session);
+    void hookProgress(sqlite3* db);
     SolicitacaoSessionHandle handle_{};
 };
 

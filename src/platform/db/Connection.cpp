@@ -90,6 +90,16 @@ void Connection::open() {
     const QString password = paramValue(QStringLiteral("PASSWORD"));
     if (!password.isEmpty()) options.password = password.toStdString();
     ownSession_ = server::Session::open(file.toStdString(), options);
+    // A PostgreSQL connection string may name the role it logs in as; the server then knows the
+    // session by that role (its companies, its rights), so a USER NAME that says otherwise is
+    // refused rather than shown over another user's data.
+    if (!user.isEmpty() && QString::fromStdString(ownSession_->user()) != user.toUpper()) {
+        const std::string role = ownSession_->user();
+        ownSession_.reset();
+        throw DatabaseError(QStringLiteral("A cadeia de conexão do banco %1 entra como %2, não como o usuário %3.")
+                                .arg(alias_, QString::fromStdString(role), user.toUpper())
+                                .toStdString());
+    }
     session_ = ownSession_.get();
     owned_ = true;
     // The handler runs once per connection; if it fails, the session stays open as it is, with the

@@ -4,14 +4,19 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "PgSchemaSql.inc"
 #include "server/Errors.h"
 #include "server/Session.h"
+#include "server/pg/PgSchema.h"
 
 namespace server::pg {
 
@@ -268,7 +273,14 @@ void Connection::begin() {
 void Connection::commit() {
     if (!transaction_) return;
     transaction_ = false;
-    endBlock();
+    try {
+        endBlock();
+    } catch (...) {
+        // A commit that fails ends the transaction all the same.
+        keepPostingFailures();
+        throw;
+    }
+    keepPostingFailures();
 }
 
 void Connection::rollback() {
@@ -280,7 +292,31 @@ void Connection::rollback() {
         if (!cursor->held()) failedBlock ? cursor->abandon() : cursor->settle();
     dropAbandoned();
     transaction_ = blockOpen_ = false;
-    command("ROLLBACK");
+    try {
+        command("ROLLBACK");
+    } catch (...) {
+        keepPostingFailures();
+        throw;
+    }
+    keepPostingFailures();
+}
+
+void Connection::postingFailed(std::string detail) {
+    postingFailures_.push_back(std::move(detail));
+    if (!transaction_) keepPostingFailures();
+}
+
+void Connection::keepPostingFailures() {
+    const std::vector<std::string> details = std::move(postingFailures_);
+    postingFailures_.clear();
+    for (const std::string& detail : details) {
+        try {
+            keepInconsistency(conn_, detail);
+        } catch (const DatabaseError&) {
+            // The connection is failing: the error that is on its way (the posting's or the
+            // transaction's end) says more than this one would, and the next statement reports it.
+        }
+    }
 }
 
 void Connection::blockOpened() {
@@ -289,7 +325,8 @@ void Connection::blockOpened() {
     // A new context drops the end planned for an earlier block.
     idleTimer_ = std::make_unique<QObject>();
     QTimer::singleShot(readBlockIdleLimitMs, idleTimer_.get(), [this] {
-        if (!blockOpen_ || transaction_) return;
+        // While a statement waits, the block is in use (and the connection busy).
+        if (!blockOpen_ || transaction_ || waiting_) return;
         try {
             endBlock();
         } catch (const DatabaseError&) {
@@ -376,6 +413,7 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
     std::vector<PGresult*> results;
     // One result per command (each followed by a NULL), then the sync.
     for (std::size_t k = 0; sent && k < commands.size(); ++k) {
+        awaitResult();
         PGresult* r = PQgetResult(conn_);
         if (!r) {
             sent = false;
@@ -395,6 +433,45 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
         throwResultError(nullptr, conn_);
     }
     return results;
+}
+
+void Connection::awaitResult() {
+    if (!progress_ || waiting_) return;
+    struct Waiting {
+        bool& flag;
+        explicit Waiting(bool& f) : flag(f) { flag = true; }
+        ~Waiting() { flag = false; }
+    } waiting(waiting_);
+    bool cancelled = false;
+    while (PQisBusy(conn_)) {
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        // Well under the pause after which a watch takes the next call for another statement.
+        if (::poll(&socket, 1, 20) < 0 && errno != EINTR) break;
+        if (!PQconsumeInput(conn_)) break;  // the connection failed; PQgetResult reports it
+        if (!cancelled && PQisBusy(conn_) && progress_()) {
+            cancelled = true;
+            char error[256];
+            if (PGcancel* cancel = PQgetCancel(conn_)) {
+                PQcancel(cancel, error, sizeof error);
+                PQfreeCancel(cancel);
+            }
+        }
+    }
+}
+
+PGresult* Connection::exec(const char* sql) {
+    PGconn* conn = raw();
+    if (!progress_ || waiting_) return PQexec(conn, sql);
+    if (!PQsendQuery(conn, sql)) return nullptr;
+    PGresult* last = nullptr;
+    for (;;) {
+        awaitResult();
+        PGresult* r = PQgetResult(conn);
+        if (!r) break;
+        PQclear(last);
+        last = r;
+    }
+    return last;
 }
 
 PGresult* Connection::firstFailure(std::vector<PGresult*>& results) {
@@ -571,7 +648,7 @@ void Cursor::runQuery(const Binds& binds) {
 
 PGresult* Cursor::fetch(const char* count) {
     const std::string sql = std::string("FETCH FORWARD ") + count + " FROM " + cursor_;
-    PGresult* r = PQexec(conn_.raw(), sql.c_str());
+    PGresult* r = conn_.exec(sql.c_str());
     if (failed(r)) throwResultError(r, conn_.raw());
     if (std::strcmp(count, "ALL") == 0 || PQntuples(r) < std::atoi(count)) closeServerCursor();
     return r;
@@ -699,6 +776,11 @@ void Cursor::runSteps(const Binds& binds) {
                 PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
         else if (block)
             PQclear(PQexec(conn_.raw(), "ROLLBACK"));
+        // The posting check's inconsistency went with the failed work; the session keeps it, as
+        // the embedded engine keeps it past the failed statement.
+        const char* state = PQresultErrorField(failure, PG_DIAG_SQLSTATE);
+        const char* detail = PQresultErrorField(failure, PG_DIAG_MESSAGE_DETAIL);
+        if (state && detail && std::strcmp(state, kPostingErrorState) == 0) conn_.postingFailed(detail);
         throwResultError(failure, conn_.raw());
     }
     for (std::size_t k = 0; k < results.size(); ++k) {
@@ -717,7 +799,7 @@ void Cursor::runSetRole() {
     if (!quoted) throw DatabaseError(PQerrorMessage(conn_.raw()));
     const std::string sql = std::string("SET ROLE ") + quoted;
     PQfreemem(quoted);
-    PGresult* r = PQexec(conn_.raw(), sql.c_str());
+    PGresult* r = conn_.exec(sql.c_str());
     if (failed(r)) throwResultError(r, conn_.raw());
     PQclear(r);
     session_.state().role = translation_->roleName;
@@ -814,13 +896,11 @@ ValueView Cursor::columnView(int i) const {
 // ---------------------------------------------------------------------------------------------
 // The compatibility functions
 
-extern const char* const kCompatSql;
-
 void installOracleCompat(PGconn* conn) {
     // Inside the caller's transaction when there is one (creating a database), else in one of its own.
     const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
     const std::string sql =
-        own ? std::string("BEGIN;\n") + kCompatSql + "\nCOMMIT;" : std::string(kCompatSql);
+        own ? "BEGIN;\n" + std::string(kSql_compat) + "\nCOMMIT;" : std::string(kSql_compat);
     PGresult* r = PQexec(conn, sql.c_str());
     if (failed(r)) {
         if (own) PQclear(PQexec(conn, "ROLLBACK"));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,8 +108,21 @@ class Connection {
     // Closes a server cursor (no longer among the open ones), ending a read block it was the last
     // reader of.
     void closeCursor(const std::string& name);
+    // A statement failed the accounting posting check (kPostingErrorState) with this DETAIL: the
+    // inconsistency is handed back to the session's list outside the failed work, at once outside
+    // the session's transaction, else once the transaction has ended either way.
+    void postingFailed(std::string detail);
+    // Called every few milliseconds while the connection waits for the server; true cancels the
+    // statement running there (libpq's cancel request), which then fails with SQLSTATE 57014.
+    void setProgressHandler(std::function<bool()> handler) { progress_ = std::move(handler); }
+    // Waits until the next result can be read without blocking, calling the progress handler
+    // meanwhile. Without a handler libpq waits by itself.
+    void awaitResult();
+    // PQexec through awaitResult: the last result (nullptr when the command could not be sent).
+    PGresult* exec(const char* sql);
 
   private:
+    void keepPostingFailures();
     Connection() = default;
     void describe(const std::string& sql, std::vector<Oid>& given);
     void endBlock();
@@ -120,6 +134,9 @@ class Connection {
     std::uint64_t cursors_ = 0;
     std::unordered_map<std::string, std::vector<Oid>> parameterTypes_;
     std::unique_ptr<QObject> idleTimer_;  // owns the pending end of an idle read block
+    std::vector<std::string> postingFailures_;  // DETAILs to hand back when the transaction ends
+    std::function<bool()> progress_;
+    bool waiting_ = false;  // in awaitResult: the handler may run the event loop
     std::string user_;
 };
 
