@@ -253,15 +253,16 @@ Connection::~Connection() {
 }
 
 void Connection::command(const char* sql) {
-    PGresult* r = PQexec(conn_, sql);
+    PGresult* r = PQexec(raw(), sql);
     if (failed(r)) throwResultError(r, conn_);
     PQclear(r);
 }
 
 void Connection::begin() {
     if (transaction_) throw DatabaseError("a transaction is already active");
-    // A read block turns into the transaction: its cursors read on.
-    if (!blockOpen_) command("BEGIN");
+    // A read block turns into the transaction: its cursors read on. BEGIN fails only inside a
+    // block, which blockOpen_ rules out: it goes ahead of the transaction's first statement.
+    if (!blockOpen_) sendAhead({"BEGIN"});
     blockOpen_ = transaction_ = true;
 }
 
@@ -275,7 +276,7 @@ void Connection::rollback() {
     if (!transaction_) return;
     // The cursors declared in the transaction go with it: what they have not handed out yet is
     // read first, unless the transaction has failed and they are lost already.
-    const bool failedBlock = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    const bool failedBlock = PQtransactionStatus(raw()) == PQTRANS_INERROR;
     for (Cursor* cursor : std::vector<Cursor*>(open_))
         if (!cursor->held()) failedBlock ? cursor->abandon() : cursor->settle();
     dropAbandoned();
@@ -301,7 +302,17 @@ void Connection::blockOpened() {
 void Connection::endBlock() {
     if (!blockOpen_) return;
     blockOpen_ = false;
-    command("COMMIT");
+    PGresult* r = PQexec(raw(), "COMMIT");
+    if (failed(r)) throwResultError(r, conn_);
+    // PostgreSQL answers the COMMIT of a block a failure has aborted with a rollback, not an error.
+    const bool rolledBack = std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+    PQclear(r);
+    if (rolledBack) {
+        for (Cursor* cursor : open_)
+            if (!cursor->held()) cursor->abandon();
+        dropAbandoned();
+        throw DatabaseError("ORA-02091: transaction rolled back (a failed statement aborted it)", 2091);
+    }
     // The commit kept what the open cursors had still to read; they read on outside the block.
     for (Cursor* cursor : open_) cursor->hold();
 }
@@ -312,7 +323,7 @@ void Connection::dropAbandoned() {
 }
 
 std::string Connection::serverNow() {
-    PGresult* r = PQexec(conn_, "SELECT to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')");
+    PGresult* r = PQexec(raw(), "SELECT to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')");
     if (failed(r)) throwResultError(r, conn_);
     std::string now = PQgetvalue(r, 0, 0);
     PQclear(r);
@@ -333,7 +344,7 @@ std::vector<Oid> Connection::parameterTypes(const std::string& sql, std::vector<
 
 void Connection::describe(const std::string& sql, std::vector<Oid>& given) {
     // A statement PostgreSQL cannot type must not take the open transaction block with it.
-    const bool inBlock = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    const bool inBlock = PQtransactionStatus(raw()) == PQTRANS_INTRANS;
     for (;;) {
         if (inBlock) command("SAVEPOINT ora_describe");
         PGresult* r =
@@ -363,7 +374,8 @@ void Connection::describe(const std::string& sql, std::vector<Oid>& given) {
 }
 
 std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands) {
-    if (!PQenterPipelineMode(conn_)) throwResultError(nullptr, conn_);
+    // Commands sent ahead keep the connection in pipeline mode; their answers come first.
+    if (ahead_.empty() && !PQenterPipelineMode(conn_)) throwResultError(nullptr, conn_);
     bool sent = true;
     for (const Command& c : commands) {
         const Params* p = c.params;
@@ -373,6 +385,7 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
                                          p ? p->formats.data() : nullptr, 0) == 1;
     }
     sent = sent && PQpipelineSync(conn_) == 1;
+    if (sent) readAhead();
     std::vector<PGresult*> results;
     // One result per command (each followed by a NULL), then the sync.
     for (std::size_t k = 0; sent && k < commands.size(); ++k) {
@@ -390,11 +403,66 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
         if (sync) break;
     }
     PQexitPipelineMode(conn_);
+    if (aheadFailed_) {
+        // The commands ran in the failed block and failed with it; the caller reports them.
+        aheadFailed_ = false;
+        PQclear(PQexec(conn_, "ROLLBACK"));
+    }
     if (!sent) {
         for (PGresult* r : results) PQclear(r);
+        ahead_.clear();
         throwResultError(nullptr, conn_);
     }
     return results;
+}
+
+void Connection::sendAhead(std::initializer_list<const char*> commands, bool endsBlock) {
+    if (ahead_.empty() && !PQenterPipelineMode(conn_)) {
+        // Not in a state to send ahead (a connection that broke): the commands go one by one.
+        for (const char* c : commands) PQclear(PQexec(conn_, c));
+        return;
+    }
+    for (const char* c : commands) PQsendQueryParams(conn_, c, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    // The sync also sends them: the server runs them now, not when the next command comes.
+    PQpipelineSync(conn_);
+    ahead_.push_back({static_cast<int>(commands.size()), endsBlock});
+}
+
+void Connection::readAhead() {
+    while (!ahead_.empty()) {
+        const Ahead batch = ahead_.front();
+        ahead_.pop_front();
+        bool broken = false;
+        for (int k = 0; k < batch.commands && !broken; ++k) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                broken = true;
+                break;
+            }
+            if (batch.endsBlock && failed(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED) aheadFailed_ = true;
+            PQclear(r);
+            while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+        }
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+        if (broken) {
+            // The connection is gone: what follows meets the same failure and reports it.
+            ahead_.clear();
+            return;
+        }
+    }
+}
+
+void Connection::takeAhead() {
+    readAhead();
+    PQexitPipelineMode(conn_);
+    if (aheadFailed_) {
+        aheadFailed_ = false;
+        PQclear(PQexec(conn_, "ROLLBACK"));
+    }
 }
 
 PGresult* Connection::firstFailure(std::vector<PGresult*>& results) {
@@ -418,17 +486,14 @@ void Connection::endReadBlock() {
 }
 
 void Connection::closeCursor(const std::string& name) {
-    std::string sql = "CLOSE " + name;
-    // The last cursor of a read block ends it in the same round trip.
+    const std::string sql = "CLOSE " + name;
+    // The last cursor of a read block ends it. Nobody waits for either: they go ahead of the
+    // session's next command.
     const bool ends = blockOpen_ && !transaction_ &&
                       std::none_of(open_.begin(), open_.end(), [](const Cursor* c) { return !c->held(); });
-    if (ends) sql += "; COMMIT";
-    PGresult* r = PQexec(conn_, sql.c_str());
-    const bool ok = !failed(r);
-    PQclear(r);
-    if (!ends) return;
+    if (!ends) return sendAhead({sql.c_str()});
     blockOpen_ = false;
-    if (!ok) PQclear(PQexec(conn_, "ROLLBACK"));
+    sendAhead({sql.c_str(), "COMMIT"}, true);
 }
 
 void Connection::endBlockForWrite() {
@@ -441,7 +506,7 @@ void Connection::abandonReadBlock() {
         if (!cursor->held()) cursor->abandon();
     dropAbandoned();
     blockOpen_ = false;
-    PQclear(PQexec(conn_, "ROLLBACK"));
+    PQclear(PQexec(raw(), "ROLLBACK"));
 }
 
 void Connection::closed(const Cursor* cursor) {
@@ -571,8 +636,24 @@ void Cursor::runQuery(const Binds& binds) {
 
 PGresult* Cursor::fetch(const char* count) {
     const std::string sql = std::string("FETCH FORWARD ") + count + " FROM " + cursor_;
-    PGresult* r = PQexec(conn_.raw(), sql.c_str());
-    if (failed(r)) throwResultError(r, conn_.raw());
+    PGresult* r = nullptr;
+    if (conn_.inTransaction()) {
+        // A row that fails to compute must not take the session's transaction with it: the fetch
+        // runs under a savepoint, in the same round trip. The cursor cannot run on after it.
+        std::vector<PGresult*> results = conn_.pipeline(
+            {{"SAVEPOINT ora_statement", nullptr}, {sql, nullptr}, {"RELEASE SAVEPOINT ora_statement", nullptr}});
+        if (PGresult* failure = Connection::firstFailure(results)) {
+            PQclear(PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+            closeServerCursor();
+            throwResultError(failure, conn_.raw());
+        }
+        r = results[1];
+        PQclear(results[0]);
+        PQclear(results[2]);
+    } else {
+        r = PQexec(conn_.raw(), sql.c_str());
+        if (failed(r)) throwResultError(r, conn_.raw());
+    }
     if (std::strcmp(count, "ALL") == 0 || PQntuples(r) < std::atoi(count)) closeServerCursor();
     return r;
 }

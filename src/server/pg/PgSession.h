@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,7 +70,12 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    PGconn* raw() { return conn_; }
+    // The connection, with nothing of the session's still on its way: commands sent ahead (see
+    // sendAhead) are answered first.
+    PGconn* raw() {
+        if (!ahead_.empty()) takeAhead();
+        return conn_;
+    }
     // Runs a command without parameters or rows; throws DatabaseError.
     void command(const char* sql);
     bool inTransaction() const { return transaction_; }
@@ -88,6 +94,12 @@ class Connection {
         const Params* params;
     };
     std::vector<PGresult*> pipeline(const std::vector<Command>& commands);
+    // Sends commands whose answers nobody waits for (the end of a finished cursor, of a read
+    // block, the start of the session's transaction): they leave at once and travel ahead of the
+    // session's next command, and their answers are read when that command is answered. So they
+    // cost no round trip of their own. Not for a command whose failure the caller must see.
+    // `endsBlock`: they end a read block, rolled back should they fail.
+    void sendAhead(std::initializer_list<const char*> commands, bool endsBlock = false);
     // The first failed result, taken out; the others are cleared. nullptr when none failed.
     static PGresult* firstFailure(std::vector<PGresult*>& results);
     // Ends a read block that no cursor needs any more.
@@ -113,7 +125,16 @@ class Connection {
     void describe(const std::string& sql, std::vector<Oid>& given);
     void endBlock();
     void dropAbandoned();
+    // Reads the answers of the commands sent ahead and leaves pipeline mode.
+    void takeAhead();
+    void readAhead();
     PGconn* conn_ = nullptr;
+    struct Ahead {
+        int commands = 0;
+        bool endsBlock = false;
+    };
+    std::deque<Ahead> ahead_;   // batches sent ahead whose answers are still to be read
+    bool aheadFailed_ = false;  // the end of a read block failed: the block is rolled back
     bool transaction_ = false;  // the session's own transaction
     bool blockOpen_ = false;    // a transaction block is open on the server (own or for reading)
     std::vector<Cursor*> open_;
