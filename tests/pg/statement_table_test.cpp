@@ -68,6 +68,11 @@ TEST_P(StatementTable, OracleBuiltinsAndRulesGiveOracleResults) {
         {"SELECT P.ID, Q.NOME FROM DUDEV.ENGINE_PROBE P, DUDEV.ENGINE_PROBE Q WHERE Q.ID(+) = P.ID + 1 "
          "ORDER BY P.ID",
          "1|beta;2|NULL;3|NULL"},
+        // The outer table written first, before two others: its condition reads a table joined
+        // after it in the text.
+        {"SELECT P.ID, Q.NOME FROM DUDEV.ENGINE_PROBE Q, DUDEV.ENGINE_PROBE P, DUAL D "
+         "WHERE Q.ID(+) = P.ID + 1 AND D.DUMMY = 'X' ORDER BY P.ID",
+         "1|beta;2|NULL;3|NULL"},
         {"SELECT NOME FROM DUDEV.ENGINE_PROBE ORDER BY NOME", "Alfa;beta;NULL"},
         {"SELECT NOME FROM DUDEV.ENGINE_PROBE ORDER BY NOME DESC", "NULL;beta;Alfa"},
         {"SELECT ID FROM DUDEV.ENGINE_PROBE MINUS SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID = 2 ORDER BY 1",

@@ -54,6 +54,10 @@ FromItem parseTableReference(const std::vector<Node>& list, std::size_t i, std::
 // LEFT JOINs after the others, the marked conditions their ON clauses. `enclosing` are the
 // scopes of the queries around this one, used to name a marker that refers outward. Throws
 // UnsupportedConstruct for every use it cannot rewrite with the same meaning.
-void rewriteOuterJoins(std::vector<Node>& branch, const std::vector<const Scope*>& enclosing);
+// `crossJoins`: the tables that are not outer-joined are joined with CROSS JOIN rather than
+// commas, for PostgreSQL, whose ON of a LEFT JOIN sees only the tables joined before it in the
+// same join (SQLite sees every table of the FROM, and would take CROSS JOIN as a fixed order).
+void rewriteOuterJoins(std::vector<Node>& branch, const std::vector<const Scope*>& enclosing,
+                       bool crossJoins = false);
 
 }  // namespace server::dialect
