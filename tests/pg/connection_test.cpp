@@ -255,4 +255,49 @@ TEST_F(PgConnection, ATransactionsFirstStatementMayFail) {
     EXPECT_EQ(names, "Alfa;Beta;Gama;");
 }
 
+// A query's text is parsed once per session and run again under its own cursor name: two open
+// at once read apart, a number bound as text runs it as well, and one that failed to parse (its
+// table missing) runs once the table is there.
+TEST_F(PgConnection, AQueryTextRunsAgainAndTwiceAtOnce) {
+    auto session = server::Session::open(scratch.uri());
+    session->begin();
+    for (int id = 3; id <= 600; ++id)
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID) VALUES (:id)",
+                         server::Binds().set("id", server::Value::integer(id)));
+    session->commit();
+    const char* sql = "SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID > :id ORDER BY ID";
+    auto a = session->prepare(sql);
+    auto b = session->prepare(sql);
+    a->bind("id", server::Value::integer(0));
+    b->bind("id", server::Value::integer(300));
+    a->execute();
+    b->execute();
+    for (int k = 1; k <= 300; ++k) {
+        ASSERT_TRUE(a->next());
+        ASSERT_TRUE(b->next());
+        EXPECT_EQ(a->column(0), server::Value::integer(k));
+        EXPECT_EQ(b->column(0), server::Value::integer(300 + k));
+    }
+    EXPECT_FALSE(b->next());
+    a->close();
+    b->bind("id", server::Value::text("598"));
+    b->execute();
+    int rows = 0;
+    while (b->next()) ++rows;
+    EXPECT_EQ(rows, 2);
+
+    const char* later = "SELECT COUNT(*) FROM DUDEV.ENGINE_LATER";
+    EXPECT_THROW(session->prepare(later)->execute(), server::DatabaseError);
+    enginetest::pgCommand(session->postgres()->raw(), "CREATE TABLE dudev.engine_later (id int)");
+    for (int run = 0; run < 2; ++run) {
+        auto q = session->prepare(later);
+        q->execute();
+        ASSERT_TRUE(q->next());
+        EXPECT_EQ(q->column(0), server::Value::integer(0));
+    }
+    const ServerSide after = serverSide(*session);
+    EXPECT_FALSE(after.inBlock);
+    EXPECT_EQ(after.cursors, 0);
+}
+
 }  // namespace

@@ -380,9 +380,17 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
     for (const Command& c : commands) {
         const Params* p = c.params;
         const int n = p ? static_cast<int>(p->values.size()) : 0;
-        sent = sent && PQsendQueryParams(conn_, c.sql.c_str(), n, p ? p->types.data() : nullptr,
-                                         p ? p->values.data() : nullptr, p ? p->lengths.data() : nullptr,
-                                         p ? p->formats.data() : nullptr, 0) == 1;
+        if (c.prepare)
+            sent = sent && PQsendPrepare(conn_, c.statement.c_str(), c.sql.c_str(), n,
+                                         p ? p->types.data() : nullptr) == 1;
+        else if (!c.statement.empty())
+            sent = sent && PQsendQueryPrepared(conn_, c.statement.c_str(), n, p ? p->values.data() : nullptr,
+                                               p ? p->lengths.data() : nullptr, p ? p->formats.data() : nullptr,
+                                               0) == 1;
+        else
+            sent = sent && PQsendQueryParams(conn_, c.sql.c_str(), n, p ? p->types.data() : nullptr,
+                                             p ? p->values.data() : nullptr, p ? p->lengths.data() : nullptr,
+                                             p ? p->formats.data() : nullptr, 0) == 1;
     }
     sent = sent && PQpipelineSync(conn_) == 1;
     if (sent) readAhead();
@@ -414,6 +422,34 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
         throwResultError(nullptr, conn_);
     }
     return results;
+}
+
+int Connection::takeDeclared(const std::string& key, bool& fresh) {
+    std::vector<int>& ids = declaredOf_[key];
+    for (int id : ids) {
+        Declared& d = declared_[static_cast<std::size_t>(id)];
+        if (!d.inUse && d.prepared) {
+            d.inUse = true;
+            fresh = false;
+            return id;
+        }
+    }
+    // The module's statements are a few hundred, a few of them open at once; past that, queries
+    // are parsed each time.
+    if (declared_.size() >= 1024) return -1;
+    const int id = static_cast<int>(declared_.size());
+    declared_.push_back({"ora_declare_" + std::to_string(id), "ora_declared_" + std::to_string(id), true, false});
+    ids.push_back(id);
+    fresh = true;
+    return id;
+}
+
+void Connection::preparedDeclared(int id) { declared_.at(static_cast<std::size_t>(id)).prepared = true; }
+
+void Connection::releaseDeclared(int id, bool prepared) {
+    Declared& d = declared_.at(static_cast<std::size_t>(id));
+    d.inUse = false;
+    d.prepared = d.prepared || prepared;
 }
 
 void Connection::sendAhead(std::initializer_list<const char*> commands, bool endsBlock) {
@@ -601,7 +637,14 @@ void Cursor::execute(const Binds& binds) {
 void Cursor::runQuery(const Binds& binds) {
     const std::string& sql = translation_->steps.front();
     const Params p = params(sql, translation_->stepBinds.front(), binds);
-    const std::string name = conn_.cursorName();
+    // The DECLARE is parsed once per text and parameter types (prepared in the pipeline of its
+    // first run), under a cursor name of its own.
+    std::string key(p.types.size() * sizeof(Oid), ' ');
+    if (!p.types.empty()) std::memcpy(key.data(), p.types.data(), key.size());
+    key += sql;
+    bool fresh = false;
+    const int declared = conn_.takeDeclared(key, fresh);
+    const std::string name = declared >= 0 ? conn_.declaredCursor(declared) : conn_.cursorName();
     // Inside the session's transaction a failed query must not take the transaction with it;
     // outside it the query opens the read block unless one is open. All in one round trip.
     const bool own = conn_.inTransaction();
@@ -609,13 +652,35 @@ void Cursor::runQuery(const Binds& binds) {
     std::vector<Connection::Command> commands;
     if (begins) commands.push_back({"BEGIN", nullptr});
     if (own) commands.push_back({"SAVEPOINT ora_statement", nullptr});
-    commands.push_back({"DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql, &p});
+    const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql;
+    std::size_t prepareAt = commands.size();
+    if (declared < 0) {
+        commands.push_back({declare, &p});
+    } else {
+        if (fresh) {
+            commands.push_back({declare, &p});
+            commands.back().statement = conn_.declaredStatement(declared);
+            commands.back().prepare = true;
+        }
+        commands.push_back({std::string(), &p});
+        commands.back().statement = conn_.declaredStatement(declared);
+    }
     const std::size_t fetchAt = commands.size();
     commands.push_back({std::string("FETCH FORWARD ") + kBatch + " FROM " + name, nullptr});
     if (own) commands.push_back({"RELEASE SAVEPOINT ora_statement", nullptr});
     if (begins) conn_.blockOpened();
-    std::vector<PGresult*> results = conn_.pipeline(commands);
+    std::vector<PGresult*> results;
+    try {
+        results = conn_.pipeline(commands);
+    } catch (...) {
+        if (declared >= 0) conn_.releaseDeclared(declared, false);
+        throw;
+    }
+    // Prepared statements outlive a failed transaction: one the server took stays usable.
+    const bool prepared =
+        declared >= 0 && (!fresh || PQresultStatus(results[prepareAt]) == PGRES_COMMAND_OK);
     if (PGresult* failure = Connection::firstFailure(results)) {
+        if (declared >= 0) conn_.releaseDeclared(declared, prepared);
         if (own)
             PQclear(
                 PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
@@ -626,6 +691,8 @@ void Cursor::runQuery(const Binds& binds) {
     PGresult* first = results[fetchAt];
     for (PGresult* r : results)
         if (r != first) PQclear(r);
+    if (declared >= 0) conn_.preparedDeclared(declared);
+    declaredId_ = declared;
     cursor_ = name;
     conn_.opened(this);
     exhausted_ = false;
@@ -658,9 +725,16 @@ PGresult* Cursor::fetch(const char* count) {
     return r;
 }
 
+void Cursor::releaseDeclared() {
+    if (declaredId_ < 0) return;
+    conn_.releaseDeclared(declaredId_, true);
+    declaredId_ = -1;
+}
+
 void Cursor::closeServerCursor() {
     exhausted_ = true;
     if (cursor_.empty()) return;
+    releaseDeclared();
     const std::string name = cursor_;
     cursor_.clear();
     held_ = false;
@@ -722,6 +796,7 @@ void Cursor::settle() {
 
 void Cursor::abandon() {
     if (cursor_.empty()) return;
+    releaseDeclared();
     cursor_.clear();
     abandoned_ = true;
     exhausted_ = true;

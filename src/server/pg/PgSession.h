@@ -90,8 +90,12 @@ class Connection {
     // Commands sent together and answered together (libpq's pipeline): one round trip. A
     // command after a failed one is not run (PGRES_PIPELINE_ABORTED).
     struct Command {
+        Command(std::string text, const Params* values) : sql(std::move(text)), params(values) {}
         std::string sql;
         const Params* params;
+        // A named statement of the session: prepared from `sql` here when `prepare`, else run.
+        std::string statement{};
+        bool prepare = false;
     };
     std::vector<PGresult*> pipeline(const std::vector<Command>& commands);
     // Sends commands whose answers nobody waits for (the end of a finished cursor, of a read
@@ -110,6 +114,15 @@ class Connection {
     void abandonReadBlock();
     bool blockOpen() const { return blockOpen_; }
     std::string cursorName() { return "ora_cursor_" + std::to_string(++cursors_); }
+    // A query's DECLARE as a statement of the session, parsed once per text and parameter types:
+    // the id of a free one (its statement and cursor names fixed), `fresh` when it is still to be
+    // prepared; -1 when the session keeps too many already.
+    int takeDeclared(const std::string& key, bool& fresh);
+    const std::string& declaredStatement(int id) const { return declared_.at(static_cast<std::size_t>(id)).statement; }
+    const std::string& declaredCursor(int id) const { return declared_.at(static_cast<std::size_t>(id)).cursor; }
+    // `prepared`: the server has the statement (a fresh one whose preparing failed is never used).
+    void releaseDeclared(int id, bool prepared);
+    void preparedDeclared(int id);
     void opened(Cursor* cursor) { open_.push_back(cursor); }
     // The types PostgreSQL gives the parameters of a statement when those with `given` types (0
     // for none) have them: a server cursor takes its parameters only typed, and a statement that
@@ -140,6 +153,13 @@ class Connection {
     std::vector<Cursor*> open_;
     std::uint64_t cursors_ = 0;
     std::unordered_map<std::string, std::vector<Oid>> parameterTypes_;
+    struct Declared {
+        std::string statement, cursor;
+        bool inUse = false;
+        bool prepared = false;
+    };
+    std::vector<Declared> declared_;
+    std::unordered_map<std::string, std::vector<int>> declaredOf_;  // by text and parameter types
     std::unique_ptr<QObject> idleTimer_;  // owns the pending end of an idle read block
     std::string user_;
 };
@@ -181,6 +201,7 @@ class Cursor {
     void takeColumns(const PGresult* result);
     PGresult* fetch(const char* count);
     void closeServerCursor();
+    void releaseDeclared();
 
     Session& session_;
     Connection& conn_;
@@ -194,6 +215,7 @@ class Cursor {
     std::deque<PGresult*> batches_;  // rows read and not yet handed out
     PGresult* batch_ = nullptr;      // the batch holding the current row
     int row_ = -1;
+    int declaredId_ = -1;  // the session's DECLARE statement the open server cursor came from
     bool exhausted_ = true;  // the server cursor has no more rows
     std::int64_t rowsChanged_ = 0;
     mutable std::vector<std::string> scratch_;  // per column: values converted for a view
