@@ -153,7 +153,7 @@ TEST_F(PgConnection, QueriesReadToTheirEndLeaveNothingOpenOnTheServer) {
                          server::Binds().set("id", server::Value::integer(id)));
     session->commit();
     auto list = session->prepare("SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID <= :n ORDER BY ID");
-    for (int n : {0, 1, 255, 256, 257, 512, 600}) {
+    for (int n : {0, 1, 63, 64, 65, 255, 320, 321, 600}) {
         SCOPED_TRACE(n);
         list->bind("n", server::Value::integer(n));
         list->execute();
@@ -202,7 +202,7 @@ TEST_F(PgConnection, AQueryFailingInItsFirstBatchFailsAtExecute) {
         bool atExecute;
     };
     for (bool inTransaction : {false, true})
-        for (const Case& c : std::vector<Case>{{2, true}, {256, true}, {400, false}}) {
+        for (const Case& c : std::vector<Case>{{2, true}, {64, true}, {400, false}}) {
             SCOPED_TRACE(std::to_string(c.failingId) + (inTransaction ? " in a transaction" : ""));
             if (inTransaction) {
                 session->begin();
@@ -222,7 +222,7 @@ TEST_F(PgConnection, AQueryFailingInItsFirstBatchFailsAtExecute) {
                 } catch (const server::DatabaseError& e) {
                     EXPECT_EQ(std::string(e.what()).substr(0, 9), "ORA-01476") << e.what();
                 }
-                EXPECT_EQ(rows, 256);
+                EXPECT_EQ(rows, 64 + 256);  // the first batch and one more
             }
             EXPECT_EQ(session->inTransaction(), inTransaction);
             if (inTransaction) session->commit();

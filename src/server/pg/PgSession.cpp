@@ -25,6 +25,9 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
 // Rows read from a server cursor at a time: enough to make the round trips cheap, few enough
 // that a list of a million rows is never held whole.
 constexpr const char* kBatch = "256";
+// The first batch of a query is smaller: a list's first page is what is read most, and most
+// often all that is read.
+constexpr const char* kFirstBatch = "64";
 
 std::string lowerAscii(std::string_view s) {
     std::string out(s);
@@ -444,6 +447,14 @@ int Connection::takeDeclared(const std::string& key, bool& fresh) {
     return id;
 }
 
+Connection::Direct* Connection::direct(const std::string& key) {
+    if (auto it = direct_.find(key); it != direct_.end()) return &it->second;
+    if (direct_.size() >= 1024) return nullptr;
+    Direct& d = direct_[key];
+    d.statement = "ora_direct_" + std::to_string(direct_.size());
+    return &d;
+}
+
 void Connection::preparedDeclared(int id) { declared_.at(static_cast<std::size_t>(id)).prepared = true; }
 
 void Connection::releaseDeclared(int id, bool prepared) {
@@ -642,6 +653,8 @@ void Cursor::runQuery(const Binds& binds) {
     std::string key(p.types.size() * sizeof(Oid), ' ');
     if (!p.types.empty()) std::memcpy(key.data(), p.types.data(), key.size());
     key += sql;
+    if (Connection::Direct* direct = conn_.direct(key); direct && !direct->overflows && runDirect(p, *direct))
+        return;
     bool fresh = false;
     const int declared = conn_.takeDeclared(key, fresh);
     const std::string name = declared >= 0 ? conn_.declaredCursor(declared) : conn_.cursorName();
@@ -666,7 +679,7 @@ void Cursor::runQuery(const Binds& binds) {
         commands.back().statement = conn_.declaredStatement(declared);
     }
     const std::size_t fetchAt = commands.size();
-    commands.push_back({std::string("FETCH FORWARD ") + kBatch + " FROM " + name, nullptr});
+    commands.push_back({std::string("FETCH FORWARD ") + kFirstBatch + " FROM " + name, nullptr});
     if (own) commands.push_back({"RELEASE SAVEPOINT ora_statement", nullptr});
     if (begins) conn_.blockOpened();
     std::vector<PGresult*> results;
@@ -698,7 +711,53 @@ void Cursor::runQuery(const Binds& binds) {
     exhausted_ = false;
     takeColumns(first);
     batches_.push_back(first);
-    if (PQntuples(first) < std::atoi(kBatch)) closeServerCursor();
+    if (PQntuples(first) < std::atoi(kFirstBatch)) closeServerCursor();
+}
+
+// Most queries give a few rows: they run as a statement of the session, without a cursor, a
+// block or a parse, as a program using libpq would run them, limited to one row more than a
+// cursor's first batch. A text that gives that row is run again through a cursor (nothing has been handed out
+// yet), and always through one from then on: a long list is never read whole. A failure is left
+// to the cursor too: the limited run may have computed rows a cursor would never reach, and a
+// cursor fails at execute only when its first batch does.
+bool Cursor::runDirect(const Params& p, Connection::Direct& direct) {
+    const std::string& sql = translation_->steps.front();
+    const int batch = std::atoi(kFirstBatch);
+    // In a block (the session's transaction or a read block) a failure takes only itself back.
+    const bool own = conn_.blockOpen();
+    const bool fresh = !direct.prepared;
+    std::vector<Connection::Command> commands;
+    if (fresh) {
+        commands.push_back({"SELECT * FROM (" + sql + "\n) ora_rows LIMIT " + std::to_string(batch + 1), &p});
+        commands.back().statement = direct.statement;
+        commands.back().prepare = true;
+    }
+    if (own) commands.push_back({"SAVEPOINT ora_statement", nullptr});
+    const std::size_t runAt = commands.size();
+    commands.push_back({std::string(), &p});
+    commands.back().statement = direct.statement;
+    if (own) commands.push_back({"RELEASE SAVEPOINT ora_statement", nullptr});
+    std::vector<PGresult*> results = conn_.pipeline(commands);
+    if (fresh && PQresultStatus(results.front()) == PGRES_COMMAND_OK) direct.prepared = true;
+    if (PGresult* failure = Connection::firstFailure(results)) {
+        PQclear(failure);
+        if (own)
+            PQclear(
+                PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+        return false;
+    }
+    PGresult* rows = results[runAt];
+    for (PGresult* r : results)
+        if (r != rows) PQclear(r);
+    if (PQntuples(rows) > batch) {
+        direct.overflows = true;
+        PQclear(rows);
+        return false;
+    }
+    takeColumns(rows);
+    batches_.push_back(rows);
+    exhausted_ = true;
+    return true;
 }
 
 PGresult* Cursor::fetch(const char* count) {

@@ -123,6 +123,15 @@ class Connection {
     // `prepared`: the server has the statement (a fresh one whose preparing failed is never used).
     void releaseDeclared(int id, bool prepared);
     void preparedDeclared(int id);
+    // A query run without a cursor (see Cursor::runDirect), by text and parameter types: its
+    // statement of the session, and whether the text has given more than a batch of rows, when it
+    // goes to a cursor at once. nullptr when the session keeps too many already.
+    struct Direct {
+        std::string statement;
+        bool prepared = false;
+        bool overflows = false;
+    };
+    Direct* direct(const std::string& key);
     void opened(Cursor* cursor) { open_.push_back(cursor); }
     // The types PostgreSQL gives the parameters of a statement when those with `given` types (0
     // for none) have them: a server cursor takes its parameters only typed, and a statement that
@@ -160,6 +169,7 @@ class Connection {
     };
     std::vector<Declared> declared_;
     std::unordered_map<std::string, std::vector<int>> declaredOf_;  // by text and parameter types
+    std::unordered_map<std::string, Direct> direct_;
     std::unique_ptr<QObject> idleTimer_;  // owns the pending end of an idle read block
     std::string user_;
 };
@@ -196,6 +206,7 @@ class Cursor {
   private:
     Params params(const std::string& sql, const std::vector<std::string>& names, const Binds& binds);
     void runQuery(const Binds& binds);
+    bool runDirect(const Params& p, Connection::Direct& direct);
     void runSteps(const Binds& binds);
     void runSetRole();
     void takeColumns(const PGresult* result);
