@@ -24,6 +24,14 @@
 //                   transaction, committed
 //   Writers         the same save by many connections at once, each a session of its own (raw:
 //                   a libpq connection of its own); the figure is saves per second
+//
+// Notes from a run on a shared, busy two-core machine (PostgreSQL 15 on the same machine, Unix
+// socket, fsync on; a million requisitions and ten million movements, created in 11 min 39 s;
+// medians of five, engine / raw): lookup 110 / 109 us, first 50 rows of the list 38.9 / 44.1 ms,
+// the whole list 20.0 / 14.8 s, stock panel 17.7 / 22.2 ms, save 6.6 / 6.0 ms, fifty writers
+// 525 / 655 saves/s. Wall times on such a machine move by tens of percent from run to run. The
+// whole list is the one figure where the engine waits longer: it fetches batch after batch, each
+// asked for when the one before is read, where a single execution streams.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
