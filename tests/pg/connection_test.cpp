@@ -126,4 +126,178 @@ TEST_F(PgConnection, TheConsoleRunsStatementsOnTheServer) {
         << translated.str();
 }
 
+// What a session's connection holds on the server between statements: whether a transaction
+// block is open and how many cursors.
+struct ServerSide {
+    bool inBlock = false;
+    int cursors = 0;
+};
+ServerSide serverSide(server::Session& session) {
+    PGconn* conn = session.postgres()->raw();
+    ServerSide s;
+    s.inBlock = PQtransactionStatus(conn) != PQTRANS_IDLE;
+    PGresult* r = PQexec(conn, "SELECT COUNT(*) FROM pg_cursors");
+    s.cursors = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+    PQclear(r);
+    return s;
+}
+
+// Reading a result to its end leaves no cursor and no read block on the server, whatever its size
+// against the batches it is fetched in; a query after a write, and a write after a query, see
+// each other at once.
+TEST_F(PgConnection, QueriesReadToTheirEndLeaveNothingOpenOnTheServer) {
+    auto session = server::Session::open(scratch.uri());
+    session->begin();
+    for (int id = 3; id <= 600; ++id)
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID) VALUES (:id)",
+                         server::Binds().set("id", server::Value::integer(id)));
+    session->commit();
+    auto list = session->prepare("SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID <= :n ORDER BY ID");
+    for (int n : {0, 1, 63, 64, 65, 255, 320, 321, 600}) {
+        SCOPED_TRACE(n);
+        list->bind("n", server::Value::integer(n));
+        list->execute();
+        int rows = 0;
+        while (list->next()) EXPECT_EQ(list->column(0), server::Value::integer(++rows));
+        EXPECT_EQ(rows, n);
+        const ServerSide after = serverSide(*session);
+        EXPECT_FALSE(after.inBlock);
+        EXPECT_EQ(after.cursors, 0);
+    }
+    auto nome = session->prepare("SELECT NOME FROM DUDEV.ENGINE_PROBE WHERE ID = 1");
+    for (int i = 0; i < 20; ++i) {
+        const std::string text = "nome " + std::to_string(i);
+        session->execute("UPDATE DUDEV.ENGINE_PROBE SET NOME = :nome WHERE ID = 1",
+                         server::Binds().set("nome", server::Value::text(text)));
+        nome->execute();
+        ASSERT_TRUE(nome->next());
+        EXPECT_EQ(nome->column(0), server::Value::text(text));
+        EXPECT_FALSE(nome->next());
+    }
+    auto other = server::Session::open(scratch.uri());
+    auto seen = other->prepare("SELECT NOME FROM DUDEV.ENGINE_PROBE WHERE ID = 1");
+    seen->execute();
+    ASSERT_TRUE(seen->next());
+    EXPECT_EQ(seen->column(0), server::Value::text("nome 19"));
+}
+
+// A query failing on a row of its first batch fails at execute; one failing further on fails
+// when that row is fetched. Either way nothing is left open and the session goes on, in a
+// transaction without losing what the transaction did before.
+TEST_F(PgConnection, AQueryFailingInItsFirstBatchFailsAtExecute) {
+    auto session = server::Session::open(scratch.uri());
+    session->begin();
+    for (int id = 3; id <= 600; ++id)
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID) VALUES (:id)",
+                         server::Binds().set("id", server::Value::integer(id)));
+    session->commit();
+    auto count = [&] {
+        auto c = session->prepare("SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE");
+        c->execute();
+        c->next();
+        return c->column(0).asInteger();
+    };
+    struct Case {
+        int failingId;
+        bool atExecute;
+    };
+    for (bool inTransaction : {false, true})
+        for (const Case& c : std::vector<Case>{{2, true}, {64, true}, {400, false}}) {
+            SCOPED_TRACE(std::to_string(c.failingId) + (inTransaction ? " in a transaction" : ""));
+            if (inTransaction) {
+                session->begin();
+                session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID) VALUES (1000 + :id)",
+                                 server::Binds().set("id", server::Value::integer(c.failingId)));
+            }
+            auto q = session->prepare("SELECT 1 / (ID - :f) FROM DUDEV.ENGINE_PROBE ORDER BY ID");
+            q->bind("f", server::Value::integer(c.failingId));
+            if (c.atExecute) {
+                EXPECT_THROW(q->execute(), server::DatabaseError);
+            } else {
+                q->execute();
+                int rows = 0;
+                try {
+                    while (q->next()) ++rows;
+                    ADD_FAILURE() << "no error";
+                } catch (const server::DatabaseError& e) {
+                    EXPECT_EQ(std::string(e.what()).substr(0, 9), "ORA-01476") << e.what();
+                }
+                EXPECT_EQ(rows, 64 + 256);  // the first batch and one more
+            }
+            EXPECT_EQ(session->inTransaction(), inTransaction);
+            if (inTransaction) session->commit();
+            const ServerSide after = serverSide(*session);
+            EXPECT_FALSE(after.inBlock);
+            EXPECT_EQ(after.cursors, 0);
+        }
+    EXPECT_EQ(count(), 600 + 3);
+}
+
+// A transaction's first statement may fail: the transaction goes on. Begun and ended with nothing
+// in it, it leaves nothing open.
+TEST_F(PgConnection, ATransactionsFirstStatementMayFail) {
+    auto session = server::Session::open(scratch.uri());
+    session->begin();
+    session->commit();
+    session->begin();
+    session->rollback();
+    EXPECT_FALSE(serverSide(*session).inBlock);
+    session->begin();
+    EXPECT_THROW(session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME) VALUES (1, 'de novo')"),
+                 server::DatabaseError);
+    session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID, NOME) VALUES (3, 'Gama')");
+    session->commit();
+    auto other = server::Session::open(scratch.uri());
+    auto q = other->prepare("SELECT NOME FROM DUDEV.ENGINE_PROBE ORDER BY ID");
+    q->execute();
+    std::string names;
+    while (q->next()) names += q->column(0).asText() + ";";
+    EXPECT_EQ(names, "Alfa;Beta;Gama;");
+}
+
+// A query's text is parsed once per session and run again under its own cursor name: two open
+// at once read apart, a number bound as text runs it as well, and one that failed to parse (its
+// table missing) runs once the table is there.
+TEST_F(PgConnection, AQueryTextRunsAgainAndTwiceAtOnce) {
+    auto session = server::Session::open(scratch.uri());
+    session->begin();
+    for (int id = 3; id <= 600; ++id)
+        session->execute("INSERT INTO DUDEV.ENGINE_PROBE (ID) VALUES (:id)",
+                         server::Binds().set("id", server::Value::integer(id)));
+    session->commit();
+    const char* sql = "SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID > :id ORDER BY ID";
+    auto a = session->prepare(sql);
+    auto b = session->prepare(sql);
+    a->bind("id", server::Value::integer(0));
+    b->bind("id", server::Value::integer(300));
+    a->execute();
+    b->execute();
+    for (int k = 1; k <= 300; ++k) {
+        ASSERT_TRUE(a->next());
+        ASSERT_TRUE(b->next());
+        EXPECT_EQ(a->column(0), server::Value::integer(k));
+        EXPECT_EQ(b->column(0), server::Value::integer(300 + k));
+    }
+    EXPECT_FALSE(b->next());
+    a->close();
+    b->bind("id", server::Value::text("598"));
+    b->execute();
+    int rows = 0;
+    while (b->next()) ++rows;
+    EXPECT_EQ(rows, 2);
+
+    const char* later = "SELECT COUNT(*) FROM DUDEV.ENGINE_LATER";
+    EXPECT_THROW(session->prepare(later)->execute(), server::DatabaseError);
+    enginetest::pgCommand(session->postgres()->raw(), "CREATE TABLE dudev.engine_later (id int)");
+    for (int run = 0; run < 2; ++run) {
+        auto q = session->prepare(later);
+        q->execute();
+        ASSERT_TRUE(q->next());
+        EXPECT_EQ(q->column(0), server::Value::integer(0));
+    }
+    const ServerSide after = serverSide(*session);
+    EXPECT_FALSE(after.inBlock);
+    EXPECT_EQ(after.cursors, 0);
+}
+
 }  // namespace

@@ -30,6 +30,9 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText
 // Rows read from a server cursor at a time: enough to make the round trips cheap, few enough
 // that a list of a million rows is never held whole.
 constexpr const char* kBatch = "256";
+// The first batch of a query is smaller: a list's first page is what is read most, and most
+// often all that is read.
+constexpr const char* kFirstBatch = "64";
 
 std::string lowerAscii(std::string_view s) {
     std::string out(s);
@@ -258,15 +261,16 @@ Connection::~Connection() {
 }
 
 void Connection::command(const char* sql) {
-    PGresult* r = PQexec(conn_, sql);
+    PGresult* r = PQexec(raw(), sql);
     if (failed(r)) throwResultError(r, conn_);
     PQclear(r);
 }
 
 void Connection::begin() {
     if (transaction_) throw DatabaseError("a transaction is already active");
-    // A read block turns into the transaction: its cursors read on.
-    if (!blockOpen_) command("BEGIN");
+    // A read block turns into the transaction: its cursors read on. BEGIN fails only inside a
+    // block, which blockOpen_ rules out: it goes ahead of the transaction's first statement.
+    if (!blockOpen_) sendAhead({"BEGIN"});
     blockOpen_ = transaction_ = true;
 }
 
@@ -287,7 +291,7 @@ void Connection::rollback() {
     if (!transaction_) return;
     // The cursors declared in the transaction go with it: what they have not handed out yet is
     // read first, unless the transaction has failed and they are lost already.
-    const bool failedBlock = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    const bool failedBlock = PQtransactionStatus(raw()) == PQTRANS_INERROR;
     for (Cursor* cursor : std::vector<Cursor*>(open_))
         if (!cursor->held()) failedBlock ? cursor->abandon() : cursor->settle();
     dropAbandoned();
@@ -338,7 +342,17 @@ void Connection::blockOpened() {
 void Connection::endBlock() {
     if (!blockOpen_) return;
     blockOpen_ = false;
-    command("COMMIT");
+    PGresult* r = PQexec(raw(), "COMMIT");
+    if (failed(r)) throwResultError(r, conn_);
+    // PostgreSQL answers the COMMIT of a block a failure has aborted with a rollback, not an error.
+    const bool rolledBack = std::strcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+    PQclear(r);
+    if (rolledBack) {
+        for (Cursor* cursor : open_)
+            if (!cursor->held()) cursor->abandon();
+        dropAbandoned();
+        throw DatabaseError("ORA-02091: transaction rolled back (a failed statement aborted it)", 2091);
+    }
     // The commit kept what the open cursors had still to read; they read on outside the block.
     for (Cursor* cursor : open_) cursor->hold();
 }
@@ -349,7 +363,7 @@ void Connection::dropAbandoned() {
 }
 
 std::string Connection::serverNow() {
-    PGresult* r = PQexec(conn_, "SELECT to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')");
+    PGresult* r = PQexec(raw(), "SELECT to_char(localtimestamp(0), 'YYYY-MM-DD HH24:MI:SS')");
     if (failed(r)) throwResultError(r, conn_);
     std::string now = PQgetvalue(r, 0, 0);
     PQclear(r);
@@ -370,7 +384,7 @@ std::vector<Oid> Connection::parameterTypes(const std::string& sql, std::vector<
 
 void Connection::describe(const std::string& sql, std::vector<Oid>& given) {
     // A statement PostgreSQL cannot type must not take the open transaction block with it.
-    const bool inBlock = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    const bool inBlock = PQtransactionStatus(raw()) == PQTRANS_INTRANS;
     for (;;) {
         if (inBlock) command("SAVEPOINT ora_describe");
         PGresult* r =
@@ -400,16 +414,26 @@ void Connection::describe(const std::string& sql, std::vector<Oid>& given) {
 }
 
 std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands) {
-    if (!PQenterPipelineMode(conn_)) throwResultError(nullptr, conn_);
+    // Commands sent ahead keep the connection in pipeline mode; their answers come first.
+    if (ahead_.empty() && !PQenterPipelineMode(conn_)) throwResultError(nullptr, conn_);
     bool sent = true;
     for (const Command& c : commands) {
         const Params* p = c.params;
         const int n = p ? static_cast<int>(p->values.size()) : 0;
-        sent = sent && PQsendQueryParams(conn_, c.sql.c_str(), n, p ? p->types.data() : nullptr,
-                                         p ? p->values.data() : nullptr, p ? p->lengths.data() : nullptr,
-                                         p ? p->formats.data() : nullptr, 0) == 1;
+        if (c.prepare)
+            sent = sent && PQsendPrepare(conn_, c.statement.c_str(), c.sql.c_str(), n,
+                                         p ? p->types.data() : nullptr) == 1;
+        else if (!c.statement.empty())
+            sent = sent && PQsendQueryPrepared(conn_, c.statement.c_str(), n, p ? p->values.data() : nullptr,
+                                               p ? p->lengths.data() : nullptr, p ? p->formats.data() : nullptr,
+                                               0) == 1;
+        else
+            sent = sent && PQsendQueryParams(conn_, c.sql.c_str(), n, p ? p->types.data() : nullptr,
+                                             p ? p->values.data() : nullptr, p ? p->lengths.data() : nullptr,
+                                             p ? p->formats.data() : nullptr, 0) == 1;
     }
     sent = sent && PQpipelineSync(conn_) == 1;
+    if (sent) readAhead();
     std::vector<PGresult*> results;
     // One result per command (each followed by a NULL), then the sync.
     for (std::size_t k = 0; sent && k < commands.size(); ++k) {
@@ -428,8 +452,14 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
         if (sync) break;
     }
     PQexitPipelineMode(conn_);
+    if (aheadFailed_) {
+        // The commands ran in the failed block and failed with it; the caller reports them.
+        aheadFailed_ = false;
+        PQclear(PQexec(conn_, "ROLLBACK"));
+    }
     if (!sent) {
         for (PGresult* r : results) PQclear(r);
+        ahead_.clear();
         throwResultError(nullptr, conn_);
     }
     return results;
@@ -459,6 +489,82 @@ void Connection::awaitResult() {
     }
 }
 
+int Connection::takeDeclared(const std::string& key, bool& fresh) {
+    std::vector<int>& ids = declaredOf_[key];
+    for (int id : ids) {
+        Declared& d = declared_[static_cast<std::size_t>(id)];
+        if (!d.inUse && d.prepared) {
+            d.inUse = true;
+            fresh = false;
+            return id;
+        }
+    }
+    // The module's statements are a few hundred, a few of them open at once; past that, queries
+    // are parsed each time.
+    if (declared_.size() >= 1024) return -1;
+    const int id = static_cast<int>(declared_.size());
+    declared_.push_back({"ora_declare_" + std::to_string(id), "ora_declared_" + std::to_string(id), true, false});
+    ids.push_back(id);
+    fresh = true;
+    return id;
+}
+
+Connection::Direct* Connection::direct(const std::string& key) {
+    if (auto it = direct_.find(key); it != direct_.end()) return &it->second;
+    if (direct_.size() >= 1024) return nullptr;
+    Direct& d = direct_[key];
+    d.statement = "ora_direct_" + std::to_string(direct_.size());
+    return &d;
+}
+
+void Connection::preparedDeclared(int id) { declared_.at(static_cast<std::size_t>(id)).prepared = true; }
+
+void Connection::releaseDeclared(int id, bool prepared) {
+    Declared& d = declared_.at(static_cast<std::size_t>(id));
+    d.inUse = false;
+    d.prepared = d.prepared || prepared;
+}
+
+void Connection::sendAhead(std::initializer_list<const char*> commands, bool endsBlock) {
+    if (ahead_.empty() && !PQenterPipelineMode(conn_)) {
+        // Not in a state to send ahead (a connection that broke): the commands go one by one.
+        for (const char* c : commands) PQclear(PQexec(conn_, c));
+        return;
+    }
+    for (const char* c : commands) PQsendQueryParams(conn_, c, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    // The sync also sends them: the server runs them now, not when the next command comes.
+    PQpipelineSync(conn_);
+    ahead_.push_back({static_cast<int>(commands.size()), endsBlock});
+}
+
+void Connection::readAhead() {
+    while (!ahead_.empty()) {
+        const Ahead batch = ahead_.front();
+        ahead_.pop_front();
+        bool broken = false;
+        for (int k = 0; k < batch.commands && !broken; ++k) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                broken = true;
+                break;
+            }
+            if (batch.endsBlock && failed(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED) aheadFailed_ = true;
+            PQclear(r);
+            while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+        }
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+        if (broken) {
+            // The connection is gone: what follows meets the same failure and reports it.
+            ahead_.clear();
+            return;
+        }
+    }
+}
+
 PGresult* Connection::exec(const char* sql) {
     PGconn* conn = raw();
     if (!progress_ || waiting_) return PQexec(conn, sql);
@@ -472,6 +578,15 @@ PGresult* Connection::exec(const char* sql) {
         last = r;
     }
     return last;
+}
+
+void Connection::takeAhead() {
+    readAhead();
+    PQexitPipelineMode(conn_);
+    if (aheadFailed_) {
+        aheadFailed_ = false;
+        PQclear(PQexec(conn_, "ROLLBACK"));
+    }
 }
 
 PGresult* Connection::firstFailure(std::vector<PGresult*>& results) {
@@ -495,17 +610,14 @@ void Connection::endReadBlock() {
 }
 
 void Connection::closeCursor(const std::string& name) {
-    std::string sql = "CLOSE " + name;
-    // The last cursor of a read block ends it in the same round trip.
+    const std::string sql = "CLOSE " + name;
+    // The last cursor of a read block ends it. Nobody waits for either: they go ahead of the
+    // session's next command.
     const bool ends = blockOpen_ && !transaction_ &&
                       std::none_of(open_.begin(), open_.end(), [](const Cursor* c) { return !c->held(); });
-    if (ends) sql += "; COMMIT";
-    PGresult* r = PQexec(conn_, sql.c_str());
-    const bool ok = !failed(r);
-    PQclear(r);
-    if (!ends) return;
+    if (!ends) return sendAhead({sql.c_str()});
     blockOpen_ = false;
-    if (!ok) PQclear(PQexec(conn_, "ROLLBACK"));
+    sendAhead({sql.c_str(), "COMMIT"}, true);
 }
 
 void Connection::endBlockForWrite() {
@@ -518,7 +630,7 @@ void Connection::abandonReadBlock() {
         if (!cursor->held()) cursor->abandon();
     dropAbandoned();
     blockOpen_ = false;
-    PQclear(PQexec(conn_, "ROLLBACK"));
+    PQclear(PQexec(raw(), "ROLLBACK"));
 }
 
 void Connection::closed(const Cursor* cursor) {
@@ -613,7 +725,16 @@ void Cursor::execute(const Binds& binds) {
 void Cursor::runQuery(const Binds& binds) {
     const std::string& sql = translation_->steps.front();
     const Params p = params(sql, translation_->stepBinds.front(), binds);
-    const std::string name = conn_.cursorName();
+    // The DECLARE is parsed once per text and parameter types (prepared in the pipeline of its
+    // first run), under a cursor name of its own.
+    std::string key(p.types.size() * sizeof(Oid), ' ');
+    if (!p.types.empty()) std::memcpy(key.data(), p.types.data(), key.size());
+    key += sql;
+    if (Connection::Direct* direct = conn_.direct(key); direct && !direct->overflows && runDirect(p, *direct))
+        return;
+    bool fresh = false;
+    const int declared = conn_.takeDeclared(key, fresh);
+    const std::string name = declared >= 0 ? conn_.declaredCursor(declared) : conn_.cursorName();
     // Inside the session's transaction a failed query must not take the transaction with it;
     // outside it the query opens the read block unless one is open. All in one round trip.
     const bool own = conn_.inTransaction();
@@ -621,13 +742,35 @@ void Cursor::runQuery(const Binds& binds) {
     std::vector<Connection::Command> commands;
     if (begins) commands.push_back({"BEGIN", nullptr});
     if (own) commands.push_back({"SAVEPOINT ora_statement", nullptr});
-    commands.push_back({"DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql, &p});
+    const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql;
+    std::size_t prepareAt = commands.size();
+    if (declared < 0) {
+        commands.push_back({declare, &p});
+    } else {
+        if (fresh) {
+            commands.push_back({declare, &p});
+            commands.back().statement = conn_.declaredStatement(declared);
+            commands.back().prepare = true;
+        }
+        commands.push_back({std::string(), &p});
+        commands.back().statement = conn_.declaredStatement(declared);
+    }
     const std::size_t fetchAt = commands.size();
-    commands.push_back({std::string("FETCH FORWARD ") + kBatch + " FROM " + name, nullptr});
+    commands.push_back({std::string("FETCH FORWARD ") + kFirstBatch + " FROM " + name, nullptr});
     if (own) commands.push_back({"RELEASE SAVEPOINT ora_statement", nullptr});
     if (begins) conn_.blockOpened();
-    std::vector<PGresult*> results = conn_.pipeline(commands);
+    std::vector<PGresult*> results;
+    try {
+        results = conn_.pipeline(commands);
+    } catch (...) {
+        if (declared >= 0) conn_.releaseDeclared(declared, false);
+        throw;
+    }
+    // Prepared statements outlive a failed transaction: one the server took stays usable.
+    const bool prepared =
+        declared >= 0 && (!fresh || PQresultStatus(results[prepareAt]) == PGRES_COMMAND_OK);
     if (PGresult* failure = Connection::firstFailure(results)) {
+        if (declared >= 0) conn_.releaseDeclared(declared, prepared);
         if (own)
             PQclear(
                 PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
@@ -638,25 +781,96 @@ void Cursor::runQuery(const Binds& binds) {
     PGresult* first = results[fetchAt];
     for (PGresult* r : results)
         if (r != first) PQclear(r);
+    if (declared >= 0) conn_.preparedDeclared(declared);
+    declaredId_ = declared;
     cursor_ = name;
     conn_.opened(this);
     exhausted_ = false;
     takeColumns(first);
     batches_.push_back(first);
-    if (PQntuples(first) < std::atoi(kBatch)) closeServerCursor();
+    if (PQntuples(first) < std::atoi(kFirstBatch)) closeServerCursor();
+}
+
+// Most queries give a few rows: they run as a statement of the session, without a cursor, a
+// block or a parse, as a program using libpq would run them, limited to one row more than a
+// cursor's first batch. A text that gives that row is run again through a cursor (nothing has been handed out
+// yet), and always through one from then on: a long list is never read whole. A failure is left
+// to the cursor too: the limited run may have computed rows a cursor would never reach, and a
+// cursor fails at execute only when its first batch does.
+bool Cursor::runDirect(const Params& p, Connection::Direct& direct) {
+    const std::string& sql = translation_->steps.front();
+    const int batch = std::atoi(kFirstBatch);
+    // In a block (the session's transaction or a read block) a failure takes only itself back.
+    const bool own = conn_.blockOpen();
+    const bool fresh = !direct.prepared;
+    std::vector<Connection::Command> commands;
+    if (fresh) {
+        commands.push_back({"SELECT * FROM (" + sql + "\n) ora_rows LIMIT " + std::to_string(batch + 1), &p});
+        commands.back().statement = direct.statement;
+        commands.back().prepare = true;
+    }
+    if (own) commands.push_back({"SAVEPOINT ora_statement", nullptr});
+    const std::size_t runAt = commands.size();
+    commands.push_back({std::string(), &p});
+    commands.back().statement = direct.statement;
+    if (own) commands.push_back({"RELEASE SAVEPOINT ora_statement", nullptr});
+    std::vector<PGresult*> results = conn_.pipeline(commands);
+    if (fresh && PQresultStatus(results.front()) == PGRES_COMMAND_OK) direct.prepared = true;
+    if (PGresult* failure = Connection::firstFailure(results)) {
+        PQclear(failure);
+        if (own)
+            PQclear(
+                PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+        return false;
+    }
+    PGresult* rows = results[runAt];
+    for (PGresult* r : results)
+        if (r != rows) PQclear(r);
+    if (PQntuples(rows) > batch) {
+        direct.overflows = true;
+        PQclear(rows);
+        return false;
+    }
+    takeColumns(rows);
+    batches_.push_back(rows);
+    exhausted_ = true;
+    return true;
 }
 
 PGresult* Cursor::fetch(const char* count) {
     const std::string sql = std::string("FETCH FORWARD ") + count + " FROM " + cursor_;
-    PGresult* r = conn_.exec(sql.c_str());
-    if (failed(r)) throwResultError(r, conn_.raw());
+    PGresult* r = nullptr;
+    if (conn_.inTransaction()) {
+        // A row that fails to compute must not take the session's transaction with it: the fetch
+        // runs under a savepoint, in the same round trip. The cursor cannot run on after it.
+        std::vector<PGresult*> results = conn_.pipeline(
+            {{"SAVEPOINT ora_statement", nullptr}, {sql, nullptr}, {"RELEASE SAVEPOINT ora_statement", nullptr}});
+        if (PGresult* failure = Connection::firstFailure(results)) {
+            PQclear(PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+            closeServerCursor();
+            throwResultError(failure, conn_.raw());
+        }
+        r = results[1];
+        PQclear(results[0]);
+        PQclear(results[2]);
+    } else {
+        r = conn_.exec(sql.c_str());
+        if (failed(r)) throwResultError(r, conn_.raw());
+    }
     if (std::strcmp(count, "ALL") == 0 || PQntuples(r) < std::atoi(count)) closeServerCursor();
     return r;
+}
+
+void Cursor::releaseDeclared() {
+    if (declaredId_ < 0) return;
+    conn_.releaseDeclared(declaredId_, true);
+    declaredId_ = -1;
 }
 
 void Cursor::closeServerCursor() {
     exhausted_ = true;
     if (cursor_.empty()) return;
+    releaseDeclared();
     const std::string name = cursor_;
     cursor_.clear();
     held_ = false;
@@ -718,6 +932,7 @@ void Cursor::settle() {
 
 void Cursor::abandon() {
     if (cursor_.empty()) return;
+    releaseDeclared();
     cursor_.clear();
     abandoned_ = true;
     exhausted_ = true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,7 +71,12 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    PGconn* raw() { return conn_; }
+    // The connection, with nothing of the session's still on its way: commands sent ahead (see
+    // sendAhead) are answered first.
+    PGconn* raw() {
+        if (!ahead_.empty()) takeAhead();
+        return conn_;
+    }
     // Runs a command without parameters or rows; throws DatabaseError.
     void command(const char* sql);
     bool inTransaction() const { return transaction_; }
@@ -85,10 +91,20 @@ class Connection {
     // Commands sent together and answered together (libpq's pipeline): one round trip. A
     // command after a failed one is not run (PGRES_PIPELINE_ABORTED).
     struct Command {
+        Command(std::string text, const Params* values) : sql(std::move(text)), params(values) {}
         std::string sql;
         const Params* params;
+        // A named statement of the session: prepared from `sql` here when `prepare`, else run.
+        std::string statement{};
+        bool prepare = false;
     };
     std::vector<PGresult*> pipeline(const std::vector<Command>& commands);
+    // Sends commands whose answers nobody waits for (the end of a finished cursor, of a read
+    // block, the start of the session's transaction): they leave at once and travel ahead of the
+    // session's next command, and their answers are read when that command is answered. So they
+    // cost no round trip of their own. Not for a command whose failure the caller must see.
+    // `endsBlock`: they end a read block, rolled back should they fail.
+    void sendAhead(std::initializer_list<const char*> commands, bool endsBlock = false);
     // The first failed result, taken out; the others are cleared. nullptr when none failed.
     static PGresult* firstFailure(std::vector<PGresult*>& results);
     // Ends a read block that no cursor needs any more.
@@ -99,6 +115,24 @@ class Connection {
     void abandonReadBlock();
     bool blockOpen() const { return blockOpen_; }
     std::string cursorName() { return "ora_cursor_" + std::to_string(++cursors_); }
+    // A query's DECLARE as a statement of the session, parsed once per text and parameter types:
+    // the id of a free one (its statement and cursor names fixed), `fresh` when it is still to be
+    // prepared; -1 when the session keeps too many already.
+    int takeDeclared(const std::string& key, bool& fresh);
+    const std::string& declaredStatement(int id) const { return declared_.at(static_cast<std::size_t>(id)).statement; }
+    const std::string& declaredCursor(int id) const { return declared_.at(static_cast<std::size_t>(id)).cursor; }
+    // `prepared`: the server has the statement (a fresh one whose preparing failed is never used).
+    void releaseDeclared(int id, bool prepared);
+    void preparedDeclared(int id);
+    // A query run without a cursor (see Cursor::runDirect), by text and parameter types: its
+    // statement of the session, and whether the text has given more than a batch of rows, when it
+    // goes to a cursor at once. nullptr when the session keeps too many already.
+    struct Direct {
+        std::string statement;
+        bool prepared = false;
+        bool overflows = false;
+    };
+    Direct* direct(const std::string& key);
     void opened(Cursor* cursor) { open_.push_back(cursor); }
     // The types PostgreSQL gives the parameters of a statement when those with `given` types (0
     // for none) have them: a server cursor takes its parameters only typed, and a statement that
@@ -127,12 +161,29 @@ class Connection {
     void describe(const std::string& sql, std::vector<Oid>& given);
     void endBlock();
     void dropAbandoned();
+    // Reads the answers of the commands sent ahead and leaves pipeline mode.
+    void takeAhead();
+    void readAhead();
     PGconn* conn_ = nullptr;
+    struct Ahead {
+        int commands = 0;
+        bool endsBlock = false;
+    };
+    std::deque<Ahead> ahead_;   // batches sent ahead whose answers are still to be read
+    bool aheadFailed_ = false;  // the end of a read block failed: the block is rolled back
     bool transaction_ = false;  // the session's own transaction
     bool blockOpen_ = false;    // a transaction block is open on the server (own or for reading)
     std::vector<Cursor*> open_;
     std::uint64_t cursors_ = 0;
     std::unordered_map<std::string, std::vector<Oid>> parameterTypes_;
+    struct Declared {
+        std::string statement, cursor;
+        bool inUse = false;
+        bool prepared = false;
+    };
+    std::vector<Declared> declared_;
+    std::unordered_map<std::string, std::vector<int>> declaredOf_;  // by text and parameter types
+    std::unordered_map<std::string, Direct> direct_;
     std::unique_ptr<QObject> idleTimer_;  // owns the pending end of an idle read block
     std::vector<std::string> postingFailures_;  // DETAILs to hand back when the transaction ends
     std::function<bool()> progress_;
@@ -172,11 +223,13 @@ class Cursor {
   private:
     Params params(const std::string& sql, const std::vector<std::string>& names, const Binds& binds);
     void runQuery(const Binds& binds);
+    bool runDirect(const Params& p, Connection::Direct& direct);
     void runSteps(const Binds& binds);
     void runSetRole();
     void takeColumns(const PGresult* result);
     PGresult* fetch(const char* count);
     void closeServerCursor();
+    void releaseDeclared();
 
     Session& session_;
     Connection& conn_;
@@ -190,6 +243,7 @@ class Cursor {
     std::deque<PGresult*> batches_;  // rows read and not yet handed out
     PGresult* batch_ = nullptr;      // the batch holding the current row
     int row_ = -1;
+    int declaredId_ = -1;  // the session's DECLARE statement the open server cursor came from
     bool exhausted_ = true;  // the server cursor has no more rows
     std::int64_t rowsChanged_ = 0;
     mutable std::vector<std::string> scratch_;  // per column: values converted for a view
