@@ -666,7 +666,7 @@ void processSelect(std::vector<Node>& branch, Context& ctx, bool namesColumns, b
     if (select && wholeQuery) checkDistinctOrderBy(branch, selectEnd);
     Scope scope;
     if (clauses.from != npos) scope = dialect::parseTableList(branch, clauses.from + 1, clauses.fromEnd);
-    dialect::rewriteOuterJoins(branch, ctx.scopes);
+    dialect::rewriteOuterJoins(branch, ctx.scopes, ctx.dialect == Dialect::PostgreSql);
     std::vector<std::string> names;
     if (select && namesColumns) {
         const dialect::Clauses joined = dialect::findClauses(branch);

@@ -68,6 +68,10 @@ TEST_P(StatementTable, OracleBuiltinsAndRulesGiveOracleResults) {
         {"SELECT P.ID, Q.NOME FROM DUDEV.ENGINE_PROBE P, DUDEV.ENGINE_PROBE Q WHERE Q.ID(+) = P.ID + 1 "
          "ORDER BY P.ID",
          "1|beta;2|NULL;3|NULL"},
+        // The outer-joined table's condition names the first of two other tables.
+        {"SELECT P.ID, R.ID, Q.NOME FROM DUDEV.ENGINE_PROBE P, DUDEV.ENGINE_PROBE R, DUDEV.ENGINE_PROBE Q "
+         "WHERE Q.ID(+) = P.ID + 1 AND R.ID = 3 ORDER BY P.ID",
+         "1|3|beta;2|3|NULL;3|3|NULL"},
         {"SELECT NOME FROM DUDEV.ENGINE_PROBE ORDER BY NOME", "Alfa;beta;NULL"},
         {"SELECT NOME FROM DUDEV.ENGINE_PROBE ORDER BY NOME DESC", "NULL;beta;Alfa"},
         {"SELECT ID FROM DUDEV.ENGINE_PROBE MINUS SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID = 2 ORDER BY 1",

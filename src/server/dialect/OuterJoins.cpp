@@ -301,7 +301,8 @@ Scope parseTableList(const std::vector<Node>& list, std::size_t begin, std::size
     return scope;
 }
 
-void rewriteOuterJoins(std::vector<Node>& branch, const std::vector<const Scope*>& enclosing) {
+void rewriteOuterJoins(std::vector<Node>& branch, const std::vector<const Scope*>& enclosing,
+                       bool crossJoins) {
     const std::size_t n = branch.size();
     // Where the markers are: directly in a condition, or below it.
     std::vector<std::size_t> topMarkers;
@@ -417,7 +418,10 @@ void rewriteOuterJoins(std::vector<Node>& branch, const std::vector<const Scope*
     for (std::size_t idx : inner) {
         std::vector<Node> nodes = copyRange(items[idx].begin, items[idx].end);
         if (nodes.empty()) continue;
-        if (!first) {
+        if (!first && crossJoins) {
+            out.push_back(word("CROSS"));
+            out.push_back(word("JOIN"));
+        } else if (!first) {
             Node comma;
             comma.kind = Tok::Op;
             comma.text = ",";

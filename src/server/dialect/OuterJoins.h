@@ -54,6 +54,10 @@ FromItem parseTableReference(const std::vector<Node>& list, std::size_t i, std::
 // LEFT JOINs after the others, the marked conditions their ON clauses. `enclosing` are the
 // scopes of the queries around this one, used to name a marker that refers outward. Throws
 // UnsupportedConstruct for every use it cannot rewrite with the same meaning.
-void rewriteOuterJoins(std::vector<Node>& branch, const std::vector<const Scope*>& enclosing);
+// `crossJoins`: the other tables are joined by CROSS JOIN rather than commas. PostgreSQL (as the
+// standard) binds a comma looser than JOIN, so in "A, B LEFT JOIN C ON A.X = C.X" the condition
+// could not see A; SQLite reads both alike but takes CROSS JOIN as a fixed join order.
+void rewriteOuterJoins(std::vector<Node>& branch, const std::vector<const Scope*>& enclosing,
+                       bool crossJoins = false);
 
 }  // namespace server::dialect
