@@ -103,6 +103,15 @@ TEST_P(StatementTable, BindsTakeTheTypeTheStatementGivesThem) {
     const char* optional = "SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE WHERE (:nome IS NULL OR NOME = :nome)";
     EXPECT_EQ(rows(optional, Binds().set("nome", Value())), "3");
     EXPECT_EQ(rows(optional, Binds().set("nome", Value::text("Alfa"))), "1");
+    // DECODE compares as = does: a bind met by a number column (and met elsewhere as well), a bind
+    // as the subject of number searches, a text search value.
+    const char* ranked = "SELECT ID, DECODE(ID, :id, 0, 1) FROM DUDEV.ENGINE_PROBE WHERE ID >= :id ORDER BY 2, 1";
+    EXPECT_EQ(rows(ranked, Binds().set("id", Value::integer(2))), "2|0;3|1");
+    EXPECT_EQ(rows(ranked, Binds().set("id", Value::text("2"))), "2|0;3|1");
+    const char* chosen = "SELECT NOME FROM DUDEV.ENGINE_PROBE WHERE ID = DECODE(:e, 0, 1, :e)";
+    EXPECT_EQ(rows(chosen, Binds().set("e", Value::integer(0))), "Alfa");
+    EXPECT_EQ(rows(chosen, Binds().set("e", Value::text("2"))), "beta");
+    EXPECT_EQ(rows("SELECT DECODE(ID, '1', 'um', 'outro') FROM DUDEV.ENGINE_PROBE ORDER BY ID"), "um;outro;outro");
     // A bound date plus days, a bound number in arithmetic, an empty text bound is NULL.
     EXPECT_EQ(rows("SELECT :d + 1, :n * 2 FROM DUAL",
                    Binds().set("d", Value::date("2024-12-31")).set("n", Value::real(1.25))),
