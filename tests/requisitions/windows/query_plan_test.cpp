@@ -84,6 +84,7 @@ class QueryPlanTest : public DetailWindowTest {
   protected:
     void SetUp() override {
         DetailWindowTest::SetUp();
+        if (onPostgres()) GTEST_SKIP() << "reads SQLite's query plans; PostgreSQL plans by its own statistics";
         userSession->state().company = 1;
         sqlite3_stmt* objetos = nullptr;
         ASSERT_EQ(
