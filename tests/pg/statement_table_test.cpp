@@ -112,6 +112,11 @@ TEST_P(StatementTable, BindsTakeTheTypeTheStatementGivesThem) {
     EXPECT_EQ(rows(chosen, Binds().set("e", Value::integer(0))), "Alfa");
     EXPECT_EQ(rows(chosen, Binds().set("e", Value::text("2"))), "beta");
     EXPECT_EQ(rows("SELECT DECODE(ID, '1', 'um', 'outro') FROM DUDEV.ENGINE_PROBE ORDER BY ID"), "um;outro;outro");
+    // A column of an inline view named after a number column of the schema is a number.
+    EXPECT_EQ(rows("SELECT V.CODIGO_EMPRESA FROM (SELECT ID CODIGO_EMPRESA FROM DUDEV.ENGINE_PROBE) V "
+                   "WHERE :e < 9 AND V.CODIGO_EMPRESA >= :e ORDER BY DECODE(V.CODIGO_EMPRESA, :e, 1, 0), 1",
+                   Binds().set("e", Value::integer(2))),
+              "3;2");
     // A bound date plus days, a bound number in arithmetic, an empty text bound is NULL.
     EXPECT_EQ(rows("SELECT :d + 1, :n * 2 FROM DUAL",
                    Binds().set("d", Value::date("2024-12-31")).set("n", Value::real(1.25))),

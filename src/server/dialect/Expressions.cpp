@@ -270,7 +270,9 @@ class Typer {
             for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
                 for (const FromItem& item : **s)
                     if (matchesQualifier(item, parts[0])) {
-                        if (item.dotted.empty()) return ExprType::Unknown;
+                        // A column of an inline view: the module names those after the column
+                        // they carry, so a name that has one type across the schema has it here.
+                        if (item.dotted.empty()) return fromColumn(schemaColumnTypeByName(parts[1]));
                         return fromColumn(schemaColumnType(sqliteName(item.dotted), parts[1]));
                     }
             return ExprType::Unknown;
