@@ -20,8 +20,9 @@ function(add_postgres_tests name)
   if(NOT TARGET ${name})
     return()
   endif()
+  # One variable per property: the discovered tests' properties take no lists. The test main runs
+  # offscreen unless told otherwise.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "pg."
-                       PROPERTIES
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen\\;SOLICITACAO_TEST_ENGINE=postgresql\\;SOLICITACAO_TEST_PG_DIR=${SOLICITACAO_PG_CLUSTER_DIR}"
-                       FIXTURES_REQUIRED pg_cluster TIMEOUT 300)
+                       PROPERTIES ${SOLICITACAO_PG_TEST_PROPERTIES}
+                       ENVIRONMENT_MODIFICATION "SOLICITACAO_TEST_ENGINE=set:postgresql" TIMEOUT 300)
 endfunction()
