@@ -77,6 +77,10 @@ TEST_P(StatementTable, OracleBuiltinsAndRulesGiveOracleResults) {
         {"SELECT ID FROM DUDEV.ENGINE_PROBE MINUS SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID = 2 ORDER BY 1",
          "1;3"},
         {"SELECT COUNT(*) FROM (SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID > 1)", "2"},
+        // An unquoted name beyond ASCII is its upper case, as a quoted alias spells it.
+        {"SELECT Código FROM (SELECT ID \"CÓDIGO\", NOME descrição FROM DUDEV.ENGINE_PROBE) "
+         "WHERE código > 1 AND DESCRIÇÃO = 'beta'",
+         "2"},
         {"SELECT SUM(VALOR), MAX(DATA), ROUND(AVG(VALOR), 2) FROM DUDEV.ENGINE_PROBE",
          "9.5|D:2024-02-29 00:00:00|4.75"},
         {"SELECT * FROM DUAL", "X"},
