@@ -3,7 +3,6 @@
 // nothing written), what the rules complete (unit, account, cost object, approval), the question
 // about pending purchases, and the attachments removed with a requisition.
 
-#include <sqlite3.h>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -509,13 +508,12 @@ TEST_F(SaveRulesTest, DeletedRequisitionTakesItsAttachmentsAndAFailedDeleteKeeps
     ASSERT_EQ(anexos(2), 1);
 
     // The requisition's own delete fails after the attachments went: they come back with it.
-    char* erro = nullptr;
-    ASSERT_EQ(sqlite3_exec(host->raw(),
-                           "CREATE TRIGGER RECUSA_EXCLUSAO BEFORE DELETE ON DUDEV_MAT__SOLICITACAO_COMPRA "
-                           "BEGIN SELECT RAISE(ABORT, 'exclusão recusada'); END",
-                           nullptr, nullptr, &erro),
-              SQLITE_OK)
-        << (erro ? erro : "");
+    native("CREATE TRIGGER RECUSA_EXCLUSAO BEFORE DELETE ON DUDEV_MAT__SOLICITACAO_COMPRA "
+           "BEGIN SELECT RAISE(ABORT, 'exclusão recusada'); END",
+           "CREATE FUNCTION dudev_mat.recusa_exclusao() RETURNS trigger LANGUAGE plpgsql AS "
+           "$$BEGIN RAISE EXCEPTION 'exclusão recusada'; END$$;"
+           "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON dudev_mat.solicitacao_compra "
+           "FOR EACH ROW EXECUTE FUNCTION dudev_mat.recusa_exclusao()");
     abreLista(false);
     ASSERT_TRUE(seleciona(1));
     script.answer(ui::Answer::Yes);
@@ -526,8 +524,7 @@ TEST_F(SaveRulesTest, DeletedRequisitionTakesItsAttachmentsAndAFailedDeleteKeeps
     EXPECT_FALSE(db->inTransaction());
     lista.reset();
 
-    ASSERT_EQ(sqlite3_exec(host->raw(), "DROP TRIGGER RECUSA_EXCLUSAO", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    native("DROP TRIGGER RECUSA_EXCLUSAO", "DROP TRIGGER recusa_exclusao ON dudev_mat.solicitacao_compra");
     abreLista(false);
     ASSERT_TRUE(seleciona(1));
     script.answer(ui::Answer::Yes);
