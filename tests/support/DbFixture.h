@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,14 @@ inline const std::string& templateDatabase() {
         return f;
     }();
     return file;
+}
+
+// The session's company, set as the host sets it: through the server routine, which keeps it where
+// the engine keeps it (the embedded engine in the session, PostgreSQL in a session setting).
+inline void setCompany(server::Session& session, std::int64_t company) {
+    server::Binds binds;
+    binds.set("empresa", server::Value::integer(company));
+    session.execute("BEGIN DUDEV.PKG_DUDEV.SET_EMPRESA(:empresa); END;", binds);
 }
 
 inline QStringList lines(std::initializer_list<const char*> text) {

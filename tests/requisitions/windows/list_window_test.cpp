@@ -202,7 +202,7 @@ TEST_F(ListWindowTest, SituationsAndRowColoursWithAndWithoutWriteOff) {
 TEST_F(ListWindowTest, CompanyBoxListsTheUsersCompaniesAndAll) {
     host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 1)");
     host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 3)");
-    host->state().company = 1;
+    dbtest::setCompany(*host, 1);
     host->execute("UPDATE DUDEV.CONFIG_DUDEV SET PLANO_CONTAS_UNIFICADO = 0");
     show();
     ui::DbLookupComboBox* box = lista->DBLookupComboBox1;

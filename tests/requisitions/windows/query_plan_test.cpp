@@ -85,7 +85,7 @@ class QueryPlanTest : public DetailWindowTest {
     void SetUp() override {
         DetailWindowTest::SetUp();
         if (onPostgres()) GTEST_SKIP() << "reads SQLite's query plans; PostgreSQL plans by its own statistics";
-        userSession->state().company = 1;
+        dbtest::setCompany(*userSession, 1);
         sqlite3_stmt* objetos = nullptr;
         ASSERT_EQ(
             sqlite3_prepare_v2(host->raw(),

@@ -37,7 +37,7 @@ class SaveRulesTest : public DetailWindowTest {
         // checks after the warehouse's reach it.
         exec("INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (31, 1, 1)");
         // The host has made company 1 the session's current one.
-        userSession->state().company = 1;
+        dbtest::setCompany(*userSession, 1);
     }
 
     // A fresh copy of the database and a clean record of messages, for the next case of a table.
@@ -51,7 +51,7 @@ class SaveRulesTest : public DetailWindowTest {
         server::SessionOptions options;
         options.user = usuario;
         auto session = server::Session::open(file, options);
-        session->state().company = 1;
+        dbtest::setCompany(*session, 1);
         db->adoptHandle(session->handle());
         userSession = std::move(session);
     }
@@ -134,7 +134,7 @@ TEST_F(SaveRulesTest, NewRowTakesTheUsersEmployeeCostObjectAndTheChosenOrCurrent
         SCOPED_TRACE(std::string(c.usuario) + " box " + std::to_string(c.empresaNaLista));
         comoUsuario(c.usuario);
         abreLista(false);
-        userSession->state().company = c.empresaDaSessao;
+        dbtest::setCompany(*userSession, c.empresaDaSessao);
         lista->DBLookupComboBox1->setKeyValue(c.empresaNaLista);
         q().insert();
         EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), c.empresa);
