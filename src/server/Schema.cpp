@@ -562,6 +562,19 @@ ColumnType schemaColumnType(std::string_view sqliteTable, std::string_view colum
     return it == columns.end() ? ColumnType::Absent : it->second;
 }
 
+ColumnType schemaColumnTypeByName(std::string_view column) {
+    static const std::map<std::string, ColumnType, std::less<>> byName = [] {
+        std::map<std::string, ColumnType, std::less<>> out;
+        for (const auto& [key, type] : columnTypes().columns) {
+            const auto [it, inserted] = out.emplace(key.second, type);
+            if (!inserted && it->second != type) it->second = ColumnType::Unknown;
+        }
+        return out;
+    }();
+    const auto it = byName.find(column);
+    return it == byName.end() ? ColumnType::Absent : it->second;
+}
+
 bool isSchemaTable(std::string_view sqliteTable) {
     const auto& tables = columnTypes().tables;
     return tables.find(sqliteTable) != tables.end();

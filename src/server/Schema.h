@@ -22,6 +22,9 @@ namespace server {
 enum class ColumnType { Absent, Unknown, Number, Text, Date, Blob };
 #pragma GCC diagnostic pop
 ColumnType schemaColumnType(std::string_view sqliteTable, std::string_view column);
+// The type a column of this name has in every table and view of the schema that holds it;
+// Unknown when they differ, Absent when none holds it.
+ColumnType schemaColumnTypeByName(std::string_view column);
 bool isSchemaTable(std::string_view sqliteTable);
 
 // Creates every table, view, index and engine catalogue row of an empty database, plus the single

@@ -149,6 +149,14 @@ bool columnListFollows(const std::vector<Node>& list, std::size_t c, const Node*
     return c + 2 < list.size() && isWord(list[c + 1], "AS") && list[c + 2].kind == Tok::Group;
 }
 
+// An unquoted name with letters beyond ASCII: Oracle reads it in upper case (CÓDIGO), PostgreSQL
+// folds only the ASCII letters (cÓdigo), so it would miss a "CÓDIGO" alias. Written quoted in
+// Oracle's upper case, it names the same thing on both. The schema's own names are ASCII.
+bool foldsApart(const std::string& upper, Dialect dialect) {
+    return dialect == Dialect::PostgreSql &&
+           std::any_of(upper.begin(), upper.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+}
+
 // Rewrites the name starting at list[i] (one word or a dotted chain) into `out`; returns the
 // index after what it consumed.
 std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& ctx, std::vector<Node>& out) {
@@ -190,7 +198,7 @@ std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& c
             out.push_back(makeNode(Tok::Word, "EXCEPT", std::move(first.lead)));
             return c;
         }
-        if (up.find('#') != std::string::npos) {
+        if (up.find('#') != std::string::npos || foldsApart(up, ctx.dialect)) {
             // Oracle takes '#' in names, SQLite only inside quotes.
             out.push_back(makeNode(Tok::Quoted, up, std::move(first.lead)));
             return c;
@@ -217,7 +225,8 @@ std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& c
             Node& part = *parts[k];
             if (part.kind == Tok::Word) {
                 part.text = upperIdent(part.text);
-                if (part.text.find('#') != std::string::npos) part.kind = Tok::Quoted;
+                if (part.text.find('#') != std::string::npos || foldsApart(part.text, ctx.dialect))
+                    part.kind = Tok::Quoted;
             }
             out.push_back(std::move(part));
         }

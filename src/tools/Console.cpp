@@ -38,6 +38,8 @@ const char* kUsage =
     "usage:\n"
     "  solicitacao-db create FILE [--requisitions N] [--movements N] [--seed S] [--day YYYY-MM-DD]\n"
     "                            [--empty]\n"
+    "  solicitacao-db create postgresql://... --from FILE\n"
+    "      (the rows, users and counters of an embedded FILE; users set their passwords again)\n"
     "  solicitacao-db user FILE NAME [--no-insert] [--no-update] [--no-delete] [--company N]...\n"
     "      (the password, if any, is read from standard input)\n"
     "  solicitacao-db sql FILE [--user NAME] [--company N] [--bind NAME=TYPE:VALUE]... [STATEMENT]\n"
@@ -304,6 +306,7 @@ sqlite3* openRaw(const std::string& file) {
 int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
     if (a.size() < 2) throw UsageError("create needs FILE");
     server::CreateOptions options;
+    std::optional<std::string> from;  // an embedded file moving to PostgreSQL
     bool dayGiven = false;
     for (std::size_t i = 2; i < a.size(); ++i) {
         const std::string& opt = a[i];
@@ -322,9 +325,13 @@ int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream
             options.demo.lastDay = value();
         else if (opt == "--empty")
             options.empty = true;
+        else if (opt == "--from")
+            from = value();
         else
             throw UsageError("unknown option " + opt);
     }
+    if (from && (a.size() != 4 || !isConnectionString(a[1])))
+        throw UsageError("--from moves a file to a PostgreSQL database and takes no other option");
     // A new demo is a living place: its dates run up to the day it is created.
     if (!dayGiven) options.demo.lastDay = QDate::currentDate().toString(Qt::ISODate).toStdString();
     if (const char* rolePassword = std::getenv("SOLICITACAO_ROLE_PASSWORD"); rolePassword && *rolePassword)
@@ -335,6 +342,12 @@ int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream
     };
     if (isConnectionString(a[1])) {
         const std::string database = checkConnectionString(a[1]);
+        if (from) {
+            server::pg::createDatabaseFrom(a[1], *from, options.demo.progress);
+            out << "created PostgreSQL database " << database << " from " << *from
+                << " (set the users' passwords again with: solicitacao-db user)\n";
+            return 0;
+        }
         server::pg::createDatabase(a[1], options);
         out << "created PostgreSQL database " << database << "\n";
         return 0;

@@ -113,4 +113,30 @@ TEST(PgConsole, APasswordInTheConnectionStringIsRefused) {
         }
 }
 
+// A site's embedded file moved by the console: its rows on the server, the users told to set their
+// passwords again; --from takes a file and nothing else, and only towards PostgreSQL.
+TEST(PgConsole, CreateFromAnEmbeddedFile) {
+    TempDir dir;
+    const std::string file = dir.file("site.db");
+    ConsoleRun r = console({"create", file, "--requisitions", "30", "--movements", "60", "--seed", "5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    testsupport::PgScratchDatabase db;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"create", db.uri(), "--from", file, "--empty"},
+             {"create", db.uri(), "--requisitions", "3", "--from", file},
+             {"create", dir.file("other.db"), "--from", file}}) {
+        r = console(args);
+        EXPECT_EQ(r.code, 2) << args.size();
+        EXPECT_NE(r.err.find("--from moves a file to a PostgreSQL database"), std::string::npos) << r.err;
+    }
+    r = console({"create", db.uri(), "--from", file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "created PostgreSQL database " + db.name() + " from " + file +
+                         " (set the users' passwords again with: solicitacao-db user)\n");
+    PgConn pg(db.uri());
+    EXPECT_EQ(pg.value("SELECT count(*) FROM dudev_mat.solicitacao_compra"), "30");
+    r = console({"check", db.uri()});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+}
+
 }  // namespace

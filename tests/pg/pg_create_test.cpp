@@ -2,15 +2,18 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QString>
 #include <string>
 #include <vector>
 
 #include "PgCluster.h"
 #include "PgConn.h"
 #include "TempDir.h"
+#include "fixture.h"
 #include "server/Errors.h"
 #include "server/Schema.h"
 #include "server/Session.h"
+#include "server/Users.h"
 #include "server/pg/PgSchema.h"
 
 namespace {
@@ -209,6 +212,108 @@ TEST(PgCreateDatabase, EachSessionTakesOnlyTheSessionRowsItLeft) {
     EXPECT_EQ(language(*third), "");
     PgConn admin(db.uri());
     EXPECT_EQ(admin.value("SELECT count(*) FROM dudev.dudev_session"), "1");
+}
+
+std::int64_t nextRequisition(server::Session& session) {
+    auto stmt = session.prepare("SELECT DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL FROM DUAL");
+    stmt->execute();
+    EXPECT_TRUE(stmt->next());
+    return stmt->column(0).asInteger();
+}
+
+// A site moving its embedded file to PostgreSQL keeps every row, its configuration, the role's
+// password hash and the numbers already handed out; its users become login roles, whose passwords
+// PostgreSQL asks for anew (the embedded hashes are no SCRAM verifiers). A role of a user's name the
+// cluster already has is kept as it is.
+TEST(PgCreateDatabase, FromAnEmbeddedFileKeepsItsRowsUsersAndCounters) {
+    TempDir dir;
+    const std::string file = dir.file("site.db");
+    fixture::buildSmallDatabase(file, "role-secret");
+    const std::string withPassword = "SITIO_" + std::to_string(::getpid());
+    const std::string existing = "ANTIGO_" + std::to_string(::getpid());
+    std::int64_t drawn = 0;
+    {
+        auto site = server::Session::open(file);
+        server::saveUser(site->raw(), {withPassword, "senha-do-sitio", false, true, false, {1, 3}});
+        server::saveUser(site->raw(), {existing, std::nullopt, false, false, false, {2}});
+        // Numbers drawn and never stored: PostgreSQL must not hand them out again.
+        for (int i = 0; i < 5; ++i) drawn = nextRequisition(*site);
+    }
+    testsupport::PgScratchDatabase db;
+    PgConn admin(db.uri());
+    admin.exec("CREATE ROLE " + QString::fromStdString(existing).toLower().toStdString() +
+               " LOGIN PASSWORD 'ja-existia' CONNECTION LIMIT 3");
+
+    std::vector<std::string> stages;
+    server::pg::createDatabaseFrom(db.uri(), file, [&](const std::string& stage, double) {
+        if (stages.empty() || stages.back() != stage) stages.push_back(stage);
+    });
+    EXPECT_EQ(stages, std::vector<std::string>{"copying to PostgreSQL"});
+
+    sqlite3* embedded = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &embedded, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // Every row but the session table's, which belong to the sessions that left them.
+    for (const auto& t : server::pg::schemaTables())
+        EXPECT_EQ(admin.value("SELECT count(*) FROM " + t.pgName),
+                  t.sqliteName == "DUDEV__DUDEV_SESSION"
+                      ? "0"
+                      : std::to_string(sqliteCount(embedded, t.sqliteName)))
+            << t.pgName;
+    sqlite3_close_v2(embedded);
+    EXPECT_EQ(admin.rows("SELECT utiliza_baixa_solicit_compra, utiliza_lead_time, data_solicitacao_compra "
+                         "FROM dudev.config_dudev"),
+              (std::vector<PgConn::Row>{{"0", "1", "0"}}));
+    const auto hash = admin.value("SELECT password_hash FROM dudev.engine_role WHERE name = 'DUDEV_USER'");
+    ASSERT_TRUE(hash);
+    EXPECT_TRUE(server::verifyPassword(*hash, "role-secret"));
+    EXPECT_TRUE(server::pg::structureProblems(admin.get()).empty());
+
+    // Every user a login role of the module, rights and companies as in the file.
+    for (const std::string user :
+         {"COMPRADOR", "GERENTE", "CONSULTA", withPassword.c_str(), existing.c_str()}) {
+        const std::string role = QString::fromStdString(user).toLower().toStdString();
+        EXPECT_EQ(admin.value("SELECT rolcanlogin::text FROM pg_roles WHERE rolname = $1", {role}), "true")
+            << user;
+        EXPECT_EQ(admin.value("SELECT pg_has_role($1, 'dudev_user', 'MEMBER')::text", {role}), "true")
+            << user;
+    }
+    EXPECT_EQ(
+        admin.rows("SELECT no_insert, no_update, no_delete, senha_hash FROM dudev.usuario WHERE usuario = $1",
+                   {withPassword}),
+        (std::vector<PgConn::Row>{{"0", "1", "0", std::nullopt}}));
+    EXPECT_EQ(admin.value("SELECT string_agg(codigo_empresa::text, ',' ORDER BY codigo_empresa) FROM "
+                          "dudev.usuario_empresa WHERE usuario = $1",
+                          {withPassword}),
+              "1,3");
+    EXPECT_EQ(admin.value("SELECT (rolpassword IS NULL)::text FROM pg_authid WHERE rolname = $1",
+                          {QString::fromStdString(withPassword).toLower().toStdString()}),
+              "true");
+    EXPECT_EQ(admin.value("SELECT rolconnlimit::text || (rolpassword IS NOT NULL)::text FROM pg_authid WHERE "
+                          "rolname = $1",
+                          {QString::fromStdString(existing).toLower().toStdString()}),
+              "3true");
+
+    // The module opens it as one of the site's users; the next number follows those drawn.
+    server::SessionOptions options;
+    options.user = "COMPRADOR";
+    const std::string uri = db.uri();
+    auto session =
+        server::Session::open(uri.substr(0, uri.find("://") + 3) + uri.substr(uri.find('@') + 1), options);
+    EXPECT_EQ(session->user(), "COMPRADOR");
+    session->execute("SET ROLE DUDEV_USER IDENTIFIED BY \"role-secret\"");
+    EXPECT_EQ(nextRequisition(*session), drawn + 1);
+
+    // A file that is no requisition database, or none at all, is refused before anything is made.
+    testsupport::PgScratchDatabase other;
+    EXPECT_THROW(server::pg::createDatabaseFrom(other.uri(), dir.file("missing.db")), server::DatabaseError);
+    const std::string notOurs = dir.file("other.db");
+    sqlite3* foreign = nullptr;
+    ASSERT_EQ(sqlite3_open(notOurs.c_str(), &foreign), SQLITE_OK);
+    sqlite3_exec(foreign, "CREATE TABLE T (X)", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(foreign);
+    EXPECT_THROW(server::pg::createDatabaseFrom(other.uri(), notOurs), server::DatabaseError);
+    PgConn empty(other.uri());
+    EXPECT_EQ(empty.value("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'dudev%'"), "0");
 }
 
 }  // namespace

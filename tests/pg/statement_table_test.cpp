@@ -73,11 +73,19 @@ TEST_P(StatementTable, OracleBuiltinsAndRulesGiveOracleResults) {
         {"SELECT P.ID, Q.NOME FROM DUDEV.ENGINE_PROBE Q, DUDEV.ENGINE_PROBE P, DUAL D "
          "WHERE Q.ID(+) = P.ID + 1 AND D.DUMMY = 'X' ORDER BY P.ID",
          "1|beta;2|NULL;3|NULL"},
+        // The outer-joined table's condition names the first of two other tables.
+        {"SELECT P.ID, R.ID, Q.NOME FROM DUDEV.ENGINE_PROBE P, DUDEV.ENGINE_PROBE R, DUDEV.ENGINE_PROBE Q "
+         "WHERE Q.ID(+) = P.ID + 1 AND R.ID = 3 ORDER BY P.ID",
+         "1|3|beta;2|3|NULL;3|3|NULL"},
         {"SELECT NOME FROM DUDEV.ENGINE_PROBE ORDER BY NOME", "Alfa;beta;NULL"},
         {"SELECT NOME FROM DUDEV.ENGINE_PROBE ORDER BY NOME DESC", "NULL;beta;Alfa"},
         {"SELECT ID FROM DUDEV.ENGINE_PROBE MINUS SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID = 2 ORDER BY 1",
          "1;3"},
         {"SELECT COUNT(*) FROM (SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID > 1)", "2"},
+        // An unquoted name beyond ASCII is its upper case, as a quoted alias spells it.
+        {"SELECT Código FROM (SELECT ID \"CÓDIGO\", NOME descrição FROM DUDEV.ENGINE_PROBE) "
+         "WHERE código > 1 AND DESCRIÇÃO = 'beta'",
+         "2"},
         {"SELECT SUM(VALOR), MAX(DATA), ROUND(AVG(VALOR), 2) FROM DUDEV.ENGINE_PROBE",
          "9.5|D:2024-02-29 00:00:00|4.75"},
         {"SELECT * FROM DUAL", "X"},
@@ -104,6 +112,22 @@ TEST_P(StatementTable, BindsTakeTheTypeTheStatementGivesThem) {
     const char* optional = "SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE WHERE (:nome IS NULL OR NOME = :nome)";
     EXPECT_EQ(rows(optional, Binds().set("nome", Value())), "3");
     EXPECT_EQ(rows(optional, Binds().set("nome", Value::text("Alfa"))), "1");
+    // DECODE compares as = does: a bind met by a number column (and met elsewhere as well), a bind
+    // as the subject of number searches, a text search value.
+    const char* ranked =
+        "SELECT ID, DECODE(ID, :id, 0, 1) FROM DUDEV.ENGINE_PROBE WHERE ID >= :id ORDER BY 2, 1";
+    EXPECT_EQ(rows(ranked, Binds().set("id", Value::integer(2))), "2|0;3|1");
+    EXPECT_EQ(rows(ranked, Binds().set("id", Value::text("2"))), "2|0;3|1");
+    const char* chosen = "SELECT NOME FROM DUDEV.ENGINE_PROBE WHERE ID = DECODE(:e, 0, 1, :e)";
+    EXPECT_EQ(rows(chosen, Binds().set("e", Value::integer(0))), "Alfa");
+    EXPECT_EQ(rows(chosen, Binds().set("e", Value::text("2"))), "beta");
+    EXPECT_EQ(rows("SELECT DECODE(ID, '1', 'um', 'outro') FROM DUDEV.ENGINE_PROBE ORDER BY ID"),
+              "um;outro;outro");
+    // A column of an inline view named after a number column of the schema is a number.
+    EXPECT_EQ(rows("SELECT V.CODIGO_EMPRESA FROM (SELECT ID CODIGO_EMPRESA FROM DUDEV.ENGINE_PROBE) V "
+                   "WHERE :e < 9 AND V.CODIGO_EMPRESA >= :e ORDER BY DECODE(V.CODIGO_EMPRESA, :e, 1, 0), 1",
+                   Binds().set("e", Value::integer(2))),
+              "3;2");
     // A bound date plus days, a bound number in arithmetic, an empty text bound is NULL.
     EXPECT_EQ(rows("SELECT :d + 1, :n * 2 FROM DUAL",
                    Binds().set("d", Value::date("2024-12-31")).set("n", Value::real(1.25))),

@@ -33,4 +33,36 @@ class PgScratchDatabase {
     std::string uri_;
 };
 
+// Whether the dataset and window tests run on PostgreSQL: SOLICITACAO_TEST_ENGINE=postgresql (CTest
+// sets it for the tests registered a second time with the prefix "pg."). Otherwise they run on a
+// copy of an embedded file.
+bool testsOnPostgres();
+
+// A database of its own for one test holding exactly the rows of an embedded database file, dropped
+// when the object goes. It is copied from a template database that the cluster keeps for that
+// content: the first test process that needs it builds it (server::pg::createDatabaseFrom, which
+// also makes the file's users login roles of the cluster), under an advisory lock so that parallel
+// processes build it once.
+class PgFixtureDatabase {
+  public:
+    explicit PgFixtureDatabase(const std::string& file);
+    ~PgFixtureDatabase();
+    PgFixtureDatabase(const PgFixtureDatabase&) = delete;
+    PgFixtureDatabase& operator=(const PgFixtureDatabase&) = delete;
+
+    // Connection string of the database naming no role: a session opens it as its own user (the
+    // host's session as DUDEV, the module's as COMPRADOR), as the module does at a site.
+    const std::string& uri() const { return uri_; }
+    // The same database as the cluster's superuser, for what a test does as the administrator.
+    std::string adminUri() const;
+
+  private:
+    std::string name_;
+    std::string uri_;
+};
+
+// Runs statements (several, separated by semicolons) on the database `uri` names; raises
+// std::runtime_error with the server's message when one fails.
+void pgExecute(const std::string& uri, const std::string& sql);
+
 }  // namespace testsupport

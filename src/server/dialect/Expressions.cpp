@@ -270,7 +270,9 @@ class Typer {
             for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
                 for (const FromItem& item : **s)
                     if (matchesQualifier(item, parts[0])) {
-                        if (item.dotted.empty()) return ExprType::Unknown;
+                        // A column of an inline view: the module names those after the column
+                        // they carry, so a name that has one type across the schema has it here.
+                        if (item.dotted.empty()) return fromColumn(schemaColumnTypeByName(parts[1]));
                         return fromColumn(schemaColumnType(sqliteName(item.dotted), parts[1]));
                     }
             return ExprType::Unknown;
@@ -376,6 +378,10 @@ class Rewriter {
     explicit Rewriter(const std::vector<const Scope*>& scopes) : typer_(scopes) {}
 
     void run(std::vector<Node>& list) {
+        for (std::size_t k = 0; k + 1 < list.size(); ++k)
+            if (isWord(list[k], "DECODE") && list[k + 1].kind == Tok::Group &&
+                (k == 0 || !isOp(list[k - 1], ".")))
+                convertDecodeSearches(list[k + 1].kids);
         std::vector<Node> out;
         out.reserve(list.size());
         std::vector<Segment> segments;
@@ -562,6 +568,33 @@ class Rewriter {
         for (auto it = convert.rbegin(); it != convert.rend(); ++it) {
             const Segment& s = segments[*it];
             replaceRange(out, s.begin, s.end, toNumber(take(out, s.begin, s.end)));
+        }
+    }
+
+    // DECODE(x, s1, r1, s2, r2, ..., default) compares x with each search value: a text (or a
+    // bind) met by a number is converted as in x = s; and its results take the first one's type.
+    // PostgreSQL would otherwise compare a number with a text, or mix them in one CASE, which it
+    // refuses. Ranges are replaced from the last, so the earlier ones stay where they were.
+    void convertDecodeSearches(std::vector<Node>& kids) {
+        const std::vector<Range> items = commaItems(kids);
+        if (items.size() < 3) return;
+        auto type = [&](std::size_t i) { return typer_.range(kids, items[i].first, items[i].second); };
+        auto textual = [](ExprType t) { return t == ExprType::Text || t == ExprType::Bind; };
+        std::set<std::size_t> convert;  // items to convert
+        const ExprType subject = type(0);
+        for (std::size_t i = 1; i + 1 < items.size(); i += 2) {
+            if (subject == ExprType::Number && textual(type(i))) convert.insert(i);
+            if (type(i) == ExprType::Number && textual(subject)) convert.insert(0);
+        }
+        // The result is of the first result's type: a number makes every other result a number.
+        if (type(2) == ExprType::Number) {
+            for (std::size_t i = 4; i < items.size(); i += 2)
+                if (textual(type(i))) convert.insert(i);
+            if (items.size() % 2 == 0 && textual(type(items.size() - 1))) convert.insert(items.size() - 1);
+        }
+        for (auto it = convert.rbegin(); it != convert.rend(); ++it) {
+            const auto [begin, end] = items[*it];
+            replaceRange(kids, begin, end, toNumber(take(kids, begin, end)));
         }
     }
 

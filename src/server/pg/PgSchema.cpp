@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -16,6 +18,7 @@
 #include "server/Catalog.h"
 #include "server/Errors.h"
 #include "server/SchemaSql.h"
+#include "server/SequenceStore.h"
 #include "server/pg/PgSession.h"
 
 namespace server::pg {
@@ -553,7 +556,51 @@ void saveUser(PGconn* conn, const server::UserSpec& user) {
     tx.commit();
 }
 
-void createDatabase(const std::string& conninfo, const server::CreateOptions& options) {
+namespace {
+
+bool hasTable(sqlite3* db, const std::string& name) {
+    return !rowsOf(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1", name).empty();
+}
+
+// The users of an embedded database as login roles of the cluster (a role another database of the
+// cluster already made is kept as it is), members of DUDEV_USER. Their embedded password hashes
+// are no SCRAM verifiers: PostgreSQL asks for a password again (solicitacao-db user NAME).
+void makeUserRoles(PGconn* conn) {
+    Result users = run(conn, "SELECT usuario FROM dudev.usuario ORDER BY usuario");
+    for (int i = 0; i < PQntuples(users.get()); ++i) {
+        const std::string role = roleOf(identifier(PQgetvalue(users.get(), i, 0), "user"));
+        if (role == "dudev") continue;
+        ensureRole(conn, role, "LOGIN INHERIT");
+        run(conn, "GRANT dudev_user TO " + quoteIdent(conn, role));
+    }
+    run(conn, "UPDATE dudev.usuario SET senha_hash = NULL WHERE senha_hash IS NOT NULL");
+}
+
+// The counters of an embedded database: a number its sequence store handed out is never handed out
+// again on PostgreSQL.
+void carrySequences(PGconn* conn, sqlite3* from, const std::string& file) {
+    sqlite3* counters = nullptr;
+    const std::string companion = server::SequenceStore::companionPath(file);
+    if (std::filesystem::exists(companion) &&
+        sqlite3_open_v2(companion.c_str(), &counters, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(counters);
+        throw DatabaseError("cannot read the sequence counters of " + file);
+    }
+    std::unique_ptr<sqlite3, SqliteCloser> owned(counters);
+    for (const auto& s : server::SequenceStore::status(from, counters))
+        if (s.lastValue && *s.lastValue >= 1)
+            run(conn,
+                "SELECT setval(s.schemaname || '.' || s.sequencename, greatest($2::bigint, "
+                "coalesce(s.last_value, "
+                "0))) FROM pg_sequences s WHERE s.schemaname || '.' || s.sequencename = $1",
+                {lower(s.name), std::to_string(*s.lastValue)});
+}
+
+// The module's database in the empty PostgreSQL database `conninfo` names, with the rows of
+// `source` (none: the schema alone). `siteFile`: source is a site's own embedded file, whose
+// role password, users and counters come along.
+void buildDatabase(const std::string& conninfo, const server::CreateOptions& options, sqlite3* source,
+                   const std::string& siteFile) {
     std::unique_ptr<PGconn, void (*)(PGconn*)> conn(connect(conninfo), PQfinish);
     PGconn* c = conn.get();
     {
@@ -561,23 +608,7 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         if (PQntuples(r.get()) > 0)
             throw DatabaseError("the database already holds the module's schemas: " + std::string(PQdb(c)));
     }
-    // The demo rows come from the embedded generator, built first so that a failure there leaves
-    // the server untouched.
-    QTemporaryDir scratch;
-    std::unique_ptr<sqlite3, SqliteCloser> demo;
-    if (!options.empty) {
-        if (!scratch.isValid()) throw DatabaseError("cannot create a temporary folder for the demo data");
-        const std::string file = scratch.filePath(QStringLiteral("demo.db")).toStdString();
-        server::CreateOptions embedded = options;
-        embedded.rolePassword.reset();
-        server::createDatabase(file, embedded);
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            throw DatabaseError("cannot read the demo data just generated");
-        }
-        demo.reset(db);
-    }
+    const bool fromSite = !siteFile.empty();
 
     run(c, "BEGIN");
     try {
@@ -595,30 +626,34 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         const auto generated = generateTables(declarations.get());
         createObjects(c, declarations.get(), generated);
 
-        if (options.rolePassword) {
-            if (options.rolePassword->empty()) throw DatabaseError("a password must not be empty");
-            run(c, "INSERT INTO dudev.engine_role (name, password_hash) VALUES ('DUDEV_USER', $1)",
-                {server::hashPassword(*options.rolePassword)});
-        } else {
-            run(c, "INSERT INTO dudev.engine_role (name, password_hash) VALUES ('DUDEV_USER', NULL)");
+        if (!fromSite) {
+            if (options.rolePassword) {
+                if (options.rolePassword->empty()) throw DatabaseError("a password must not be empty");
+                run(c, "INSERT INTO dudev.engine_role (name, password_hash) VALUES ('DUDEV_USER', $1)",
+                    {server::hashPassword(*options.rolePassword)});
+            } else {
+                run(c, "INSERT INTO dudev.engine_role (name, password_hash) VALUES ('DUDEV_USER', NULL)");
+            }
         }
-        // The demo's users come with its rows (DUDEV among them).
-        if (!demo) run(c, "INSERT INTO dudev.usuario (usuario) VALUES ('DUDEV')");
+        // The source's users come with its rows (DUDEV among them).
+        if (!source) run(c, "INSERT INTO dudev.usuario (usuario) VALUES ('DUDEV')");
 
-        if (demo) {
+        if (source) {
             std::size_t done = 0;
             // The session table's rows belong to the session that left them: none to copy.
             for (const auto& t : generated) {
-                if (t.def.sqliteName != "ENGINE_ROLE" && t.def.sqliteName != "DUDEV__CONFIG_DUDEV" &&
-                    t.def.sqliteName != "DUDEV__DUDEV_SESSION")
-                    copyTable(c, demo.get(), t.def);
+                // A site's file made before some of today's tables simply has no rows for them.
+                const bool copied =
+                    t.def.sqliteName != "DUDEV__CONFIG_DUDEV" && t.def.sqliteName != "DUDEV__DUDEV_SESSION" &&
+                    (fromSite ? hasTable(source, t.def.sqliteName) : t.def.sqliteName != "ENGINE_ROLE");
+                if (copied) copyTable(c, source, t.def);
                 ++done;
                 if (options.demo.progress)
                     options.demo.progress("copying to PostgreSQL",
                                           static_cast<double>(done) / static_cast<double>(generated.size()));
             }
-            // The configuration row as the generator left it.
-            schema_detail::Stmt config(demo.get(), "SELECT * FROM DUDEV__CONFIG_DUDEV");
+            // The configuration row as the source has it.
+            schema_detail::Stmt config(source, "SELECT * FROM DUDEV__CONFIG_DUDEV");
             if (config.step()) {
                 for (int i = 0; i < sqlite3_column_count(config.get()); ++i) {
                     const std::string column = lower(sqlite3_column_name(config.get(), i));
@@ -630,9 +665,10 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         }
         // Indexes and keys after the rows: built once over the whole table, checked once.
         createLinks(c, generated);
-        if (demo) {
+        if (source) {
             raiseSequences(c, schemaSequences());
             raiseSequences(c, keySequences(c));
+            if (fromSite) carrySequences(c, source, siteFile);
             for (const auto& t : generated) run(c, "ANALYZE " + t.def.pgName);
         }
         installOracleCompat(c);
@@ -642,11 +678,51 @@ void createDatabase(const std::string& conninfo, const server::CreateOptions& op
         // by membership, so nothing reads it there; it stays readable by DUDEV alone.
         run(c, "REVOKE ALL ON dudev.engine_role FROM dudev_user");
         run(c, "RESET ROLE");
+        // Roles belong to the cluster, not to DUDEV: made by the creator.
+        if (fromSite) makeUserRoles(c);
         run(c, "COMMIT");
     } catch (...) {
         Result(PQexec(c, "ROLLBACK"));
         throw;
     }
+}
+
+std::unique_ptr<sqlite3, SqliteCloser> openReadOnly(const std::string& file, const std::string& what) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw DatabaseError("cannot read " + what + ": " + file);
+    }
+    return std::unique_ptr<sqlite3, SqliteCloser>(db);
+}
+
+}  // namespace
+
+void createDatabase(const std::string& conninfo, const server::CreateOptions& options) {
+    // The demo rows come from the embedded generator, built first so that a failure there leaves
+    // the server untouched.
+    QTemporaryDir scratch;
+    std::unique_ptr<sqlite3, SqliteCloser> demo;
+    if (!options.empty) {
+        if (!scratch.isValid()) throw DatabaseError("cannot create a temporary folder for the demo data");
+        const std::string file = scratch.filePath(QStringLiteral("demo.db")).toStdString();
+        server::CreateOptions embedded = options;
+        embedded.rolePassword.reset();
+        server::createDatabase(file, embedded);
+        demo = openReadOnly(file, "the demo data just generated");
+    }
+    buildDatabase(conninfo, options, demo.get(), {});
+}
+
+void createDatabaseFrom(const std::string& conninfo, const std::string& file,
+                        const std::function<void(const std::string&, double)>& progress) {
+    if (!std::filesystem::exists(file)) throw DatabaseError("database file not found: " + file);
+    auto source = openReadOnly(file, "the embedded database");
+    if (!hasTable(source.get(), "DUDEV__USUARIO") || !hasTable(source.get(), "DUDEV__CONFIG_DUDEV"))
+        throw DatabaseError("not a requisition database: " + file);
+    server::CreateOptions options;
+    options.demo.progress = progress;
+    buildDatabase(conninfo, options, source.get(), file);
 }
 
 std::vector<SequenceStatus> sequenceStatus(PGconn* conn) {

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,16 @@ void grantRights(PGconn* conn);
 // membership, not by a password. One transaction: on failure nothing is left but roles that
 // already existed.
 void createDatabase(const std::string& conninfo, const server::CreateOptions& options);
+
+// Moves a site's embedded database file to PostgreSQL: creates the module's database in the
+// existing, empty database `conninfo` names, as createDatabase does, with the file's rows in place
+// of the demo (its configuration, role password hash and messages included), every sequence at
+// least as far as the file's counters, and each user of the file a login role of the cluster
+// (holding DUDEV_USER's rights as saveUser makes them; a role of that name the cluster already has is kept).
+// The users' passwords do not come along: PostgreSQL keeps its own, set with saveUser. The file is only read.
+// One transaction, as createDatabase. progress may be empty.
+void createDatabaseFrom(const std::string& conninfo, const std::string& file,
+                        const std::function<void(const std::string& stage, double fraction)>& progress = {});
 
 // Adds or changes a user: a login role that holds the rights of DUDEV_USER by membership, as a user
 // of the embedded engine holds them from logging in (the host that hands its session to the module

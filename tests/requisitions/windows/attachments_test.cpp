@@ -5,7 +5,6 @@
 // limit, an approved requisition and a database error. Also the file rules on their own: the plain
 // name, the executable kinds and the size setting.
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,10 +120,6 @@ class AttachmentsTest : public uitest::UiTest {
     }
 
     void exec(const std::string& sql) { host->prepare(sql)->execute(); }
-    void raw(const char* sql) {
-        char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(host->raw(), sql, nullptr, nullptr, &error), SQLITE_OK) << error;
-    }
 
     void abreLista() {
         lista = std::make_unique<TF_Solicitacao_Compra2_Novo>();
@@ -473,10 +468,14 @@ TEST_F(AttachmentsTest, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
 }
 
 TEST_F(AttachmentsTest, DatabaseErrorsOfTheAttachmentsReachTheErrorWindow) {
-    raw("CREATE TRIGGER SEM_DIREITO BEFORE INSERT ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
-        "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END");
-    raw("CREATE TRIGGER SEM_ALTERAR BEFORE UPDATE ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
-        "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END");
+    native("CREATE TRIGGER SEM_DIREITO BEFORE INSERT ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
+           "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END;"
+           "CREATE TRIGGER SEM_ALTERAR BEFORE UPDATE ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
+           "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END",
+           "CREATE FUNCTION dudev_mat.sem_direito() RETURNS trigger LANGUAGE plpgsql AS "
+           "$$BEGIN RAISE EXCEPTION 'ORA-01031: insufficient privileges'; END$$;"
+           "CREATE TRIGGER sem_direito BEFORE INSERT OR UPDATE ON dudev_mat.solicitacao_compra_anexos "
+           "FOR EACH ROW EXECUTE FUNCTION dudev_mat.sem_direito()");
     const QString nota = origem(QStringLiteral("nota.txt"), "abc");
     naJanela(
         1,

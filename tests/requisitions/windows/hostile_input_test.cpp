@@ -53,7 +53,7 @@ class HostileInputTest : public DetailWindowTest {
         // Separate commitments: the classification group is shown, so its fields are typed too.
         config("PLANO_CONTAS_UNIFICADO", 0);
         criaMaterialDrill([this](const std::string& statement) { exec(statement); });
-        userSession->state().company = 1;
+        dbtest::setCompany(*userSession, 1);
         userSession->setStatementTrace([this](const server::TracedStatement& s) { sql.push_back(s.sql); });
     }
     void TearDown() override {

@@ -3,7 +3,6 @@
 // printing; gathering the write-off list with Ctrl+A; writing off and cancelling with every message
 // and what the database holds afterwards; and the colour legend.
 
-#include <sqlite3.h>
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -21,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -112,14 +112,11 @@ class ListWindowTest : public uitest::UiTest {
 // Requisition 11 is waiting with an approval date and in a purchase process without an order: it
 // is coloured by its process, not by its approval flag.
 void addWaitingInProcess(server::Session& host) {
-    char* error = nullptr;
-    const char* sql =
-        "INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, "
+    host.execute(
+        "INSERT INTO DUDEV_MAT.SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, "
         "ANO_PROCESSO, NUMERO_PROCESSO, DATA, QUANTIDADE, APROVADO, TIPO, FORMA, CODIGO_EMPRESA, "
-        "DATA_APROVACAO, CODIGO_ALMOXARIFADO) VALUES (2020, 11, 10, 2020, 9, '2020-03-12 00:00:00', 1, 'P', "
-        "1, "
-        "1, 1, '2020-03-12 00:00:00', 1)";
-    ASSERT_EQ(sqlite3_exec(host.raw(), sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+        "DATA_APROVACAO, CODIGO_ALMOXARIFADO) VALUES (2020, 11, 10, 2020, 9, DATE '2020-03-12', "
+        "1, 'P', 1, 1, 1, DATE '2020-03-12', 1)");
 }
 
 TEST_F(ListWindowTest, SituationsAndRowColoursWithAndWithoutWriteOff) {
@@ -205,7 +202,7 @@ TEST_F(ListWindowTest, SituationsAndRowColoursWithAndWithoutWriteOff) {
 TEST_F(ListWindowTest, CompanyBoxListsTheUsersCompaniesAndAll) {
     host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 1)");
     host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 3)");
-    host->state().company = 1;
+    dbtest::setCompany(*host, 1);
     host->execute("UPDATE DUDEV.CONFIG_DUDEV SET PLANO_CONTAS_UNIFICADO = 0");
     show();
     ui::DbLookupComboBox* box = lista->DBLookupComboBox1;
@@ -500,15 +497,17 @@ TEST_F(ListWindowTest, LegendShowsTheSixColoursOfTheList) {
 }
 
 // A list long enough for the engine to report progress many times while ordering it.
-void addManyWaiting(server::Session& host, int count) {
-    char* error = nullptr;
-    const std::string sql =
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(count) +
-        ") INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, "
+// In each engine's own SQL: the rows are made by the engine in one statement.
+std::pair<std::string, std::string> manyWaiting(int count) {
+    const std::string n = std::to_string(count);
+    const std::string rows =
+        " (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_MATERIAL, "
         "DATA, QUANTIDADE, APROVADO, TIPO, FORMA, CODIGO_EMPRESA, CODIGO_ALMOXARIFADO) "
         "SELECT 2021, 1000 + x, CASE x % 3 WHEN 0 THEN 10 WHEN 1 THEN 11 ELSE 20 END, "
-        "'2021-01-01 00:00:00', x % 97, 'P', 1, 1, 1, 1 FROM n";
-    ASSERT_EQ(sqlite3_exec(host.raw(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+        "'2021-01-01 00:00:00', x % 97, 'P', 1, 1, 1, 1 FROM ";
+    return {"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
+                ") INSERT INTO DUDEV_MAT__SOLICITACAO_COMPRA" + rows + "n",
+            "INSERT INTO dudev_mat.solicitacao_compra" + rows + "generate_series(1, " + n + ") AS n(x)"};
 }
 
 // Clicks "Cancelar" of the progress dialog as soon as it shows.
@@ -526,7 +525,8 @@ void cancelProgressWhenShown() {
 }
 
 TEST_F(ListWindowTest, ALongOrderingShowsProgressAndCancellingKeepsTheList) {
-    addManyWaiting(*host, 4000);
+    const auto [embedded, onServer] = manyWaiting(4000);
+    native(embedded, onServer);
     show();
     const std::vector<qint64> before = numbers();
     ASSERT_GT(before.size(), 4000u);

@@ -2,7 +2,6 @@
 // footer, and the window opened from the detail window's stock panel, released also when its list
 // cannot be read.
 
-#include <sqlite3.h>
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -42,12 +41,8 @@ class PendingWindowTest : public uitest::UiTest {
         userSession.reset();
     }
 
-    void raw(const std::string& sql) {
-        char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(host->raw(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
-    }
     void baixaEmUso(bool on) {
-        raw(std::string("UPDATE DUDEV__CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = ") + (on ? "1" : "0"));
+        host->execute(std::string("UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = ") + (on ? "1" : "0"));
     }
 
     // What the grid shows, one "company|year|number|quantity" per row.
@@ -146,7 +141,7 @@ TEST_F(PendingWindowTest, ListsOpenRequisitionsInBothWriteOffModesAndSumsThem) {
 
 TEST_F(PendingWindowTest, QuantitiesAndSumFollowTheWorkstationsNumberFormat) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    raw("UPDATE DUDEV_MAT__SOLICITACAO_COMPRA SET QUANTIDADE = 1234.5 WHERE NUMERO_SOLICITACAO = 2");
+    host->execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET QUANTIDADE = 1234.5 WHERE NUMERO_SOLICITACAO = 2");
     TF_SolicitacoesPendentes w;
     w.atualiza_Grid(10, 1, 1, QDateTime(QDate(2020, 3, 10), QTime()), 2020, 1);
     ASSERT_TRUE(uitest::showActive(w));
@@ -209,7 +204,8 @@ TEST_F(PendingWindowTest, ListThatCannotBeReadReachesTheErrorWindowAndReleasesTh
     script.modal([&](QWidget& w) {
         EXPECT_TRUE(uitest::showActive(w));
         // The orders' table is gone: the list's statement fails.
-        raw("ALTER TABLE DUDEV_MAT__ORDEM_COMPRA RENAME TO DUDEV_MAT__ORDEM_COMPRA_FORA");
+        native("ALTER TABLE DUDEV_MAT__ORDEM_COMPRA RENAME TO DUDEV_MAT__ORDEM_COMPRA_FORA",
+               "ALTER TABLE dudev_mat.ordem_compra RENAME TO ordem_compra_fora");
         d.B_SolicitacoesPendentes->click();
         EXPECT_EQ(errorTexts().size(), 1);
         EXPECT_TRUE(d.findChildren<TF_SolicitacoesPendentes*>().isEmpty());

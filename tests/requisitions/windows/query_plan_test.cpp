@@ -84,7 +84,8 @@ class QueryPlanTest : public DetailWindowTest {
   protected:
     void SetUp() override {
         DetailWindowTest::SetUp();
-        userSession->state().company = 1;
+        if (onPostgres()) GTEST_SKIP() << "reads SQLite's query plans; PostgreSQL plans by its own statistics";
+        dbtest::setCompany(*userSession, 1);
         sqlite3_stmt* objetos = nullptr;
         ASSERT_EQ(
             sqlite3_prepare_v2(host->raw(),

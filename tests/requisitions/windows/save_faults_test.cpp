@@ -36,7 +36,7 @@ class SaveFaultsTest : public DetailWindowTest {
 
 TEST_F(SaveFaultsTest, AFaultAtEveryStatementOfASaveLeavesNothingAndKeepsTheTypedRow) {
     abreLista(false);
-    userSession->state().company = 1;
+    dbtest::setCompany(*userSession, 1);
     const long long antes = requisicoes();
     const long long anexosAntes = anexos();
     const QString falha = QStringLiteral("ORA-03113: end-of-file on communication channel");

@@ -3,7 +3,6 @@
 // nothing written), what the rules complete (unit, account, cost object, approval), the question
 // about pending purchases, and the attachments removed with a requisition.
 
-#include <sqlite3.h>
 
 #include <QGroupBox>
 #include <QLabel>
@@ -38,7 +37,7 @@ class SaveRulesTest : public DetailWindowTest {
         // checks after the warehouse's reach it.
         exec("INSERT INTO DUDEV_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ATIVO) VALUES (31, 1, 1)");
         // The host has made company 1 the session's current one.
-        userSession->state().company = 1;
+        dbtest::setCompany(*userSession, 1);
     }
 
     // A fresh copy of the database and a clean record of messages, for the next case of a table.
@@ -52,7 +51,7 @@ class SaveRulesTest : public DetailWindowTest {
         server::SessionOptions options;
         options.user = usuario;
         auto session = server::Session::open(file, options);
-        session->state().company = 1;
+        dbtest::setCompany(*session, 1);
         db->adoptHandle(session->handle());
         userSession = std::move(session);
     }
@@ -135,7 +134,7 @@ TEST_F(SaveRulesTest, NewRowTakesTheUsersEmployeeCostObjectAndTheChosenOrCurrent
         SCOPED_TRACE(std::string(c.usuario) + " box " + std::to_string(c.empresaNaLista));
         comoUsuario(c.usuario);
         abreLista(false);
-        userSession->state().company = c.empresaDaSessao;
+        dbtest::setCompany(*userSession, c.empresaDaSessao);
         lista->DBLookupComboBox1->setKeyValue(c.empresaNaLista);
         q().insert();
         EXPECT_EQ(q().fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), c.empresa);
@@ -509,13 +508,12 @@ TEST_F(SaveRulesTest, DeletedRequisitionTakesItsAttachmentsAndAFailedDeleteKeeps
     ASSERT_EQ(anexos(2), 1);
 
     // The requisition's own delete fails after the attachments went: they come back with it.
-    char* erro = nullptr;
-    ASSERT_EQ(sqlite3_exec(host->raw(),
-                           "CREATE TRIGGER RECUSA_EXCLUSAO BEFORE DELETE ON DUDEV_MAT__SOLICITACAO_COMPRA "
-                           "BEGIN SELECT RAISE(ABORT, 'exclusão recusada'); END",
-                           nullptr, nullptr, &erro),
-              SQLITE_OK)
-        << (erro ? erro : "");
+    native("CREATE TRIGGER RECUSA_EXCLUSAO BEFORE DELETE ON DUDEV_MAT__SOLICITACAO_COMPRA "
+           "BEGIN SELECT RAISE(ABORT, 'exclusão recusada'); END",
+           "CREATE FUNCTION dudev_mat.recusa_exclusao() RETURNS trigger LANGUAGE plpgsql AS "
+           "$$BEGIN RAISE EXCEPTION 'exclusão recusada'; END$$;"
+           "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON dudev_mat.solicitacao_compra "
+           "FOR EACH ROW EXECUTE FUNCTION dudev_mat.recusa_exclusao()");
     abreLista(false);
     ASSERT_TRUE(seleciona(1));
     script.answer(ui::Answer::Yes);
@@ -526,8 +524,7 @@ TEST_F(SaveRulesTest, DeletedRequisitionTakesItsAttachmentsAndAFailedDeleteKeeps
     EXPECT_FALSE(db->inTransaction());
     lista.reset();
 
-    ASSERT_EQ(sqlite3_exec(host->raw(), "DROP TRIGGER RECUSA_EXCLUSAO", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    native("DROP TRIGGER RECUSA_EXCLUSAO", "DROP TRIGGER recusa_exclusao ON dudev_mat.solicitacao_compra");
     abreLista(false);
     ASSERT_TRUE(seleciona(1));
     script.answer(ui::Answer::Yes);

@@ -96,6 +96,7 @@ std::string momento(const QDateTime& t) {
 }  // namespace
 
 TEST_F(WriteOffAuditTest, WriteOffAndCancellationRecordWhoWhenWhichAndWhy) {
+    if (onPostgres()) GTEST_SKIP() << "moves the embedded engine's clock; a PostgreSQL server keeps its own";
     // The server's clock is far from this machine's: the audit takes the server's.
     const std::chrono::seconds adiante = std::chrono::hours(24 * 400);
     userSession->setClockOffset(adiante);
