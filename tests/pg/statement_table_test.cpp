@@ -146,10 +146,12 @@ TEST_P(StatementTable, BindsTakeTheTypeTheStatementGivesThem) {
 TEST_P(StatementTable, ColumnsAreNamedAsOracleNamesThem) {
     insertRows();
     auto stmt = session->prepare(
-        "SELECT ID, NOME AS \"Nome\", VALOR VALOR_TOTAL, 1/2, COUNT(*) OVER () FROM DUDEV.ENGINE_PROBE WHERE "
-        "ID = 1");
+        "SELECT ID, NOME AS \"Nome\", VALOR VALOR_TOTAL, 1/2, COUNT(*) OVER (), \"NOME\" \"APELIDO\" FROM "
+        "DUDEV.ENGINE_PROBE WHERE \"ID\" = 1 ORDER BY \"NOME\"");
     stmt->execute();
-    ASSERT_EQ(stmt->columnCount(), 5);
+    // A name quoted in upper case is the unquoted name, as Oracle reads it.
+    ASSERT_EQ(stmt->columnCount(), 6);
+    EXPECT_EQ(stmt->columnName(5), "APELIDO");
     EXPECT_EQ(stmt->columnName(0), "ID");
     EXPECT_EQ(stmt->columnName(1), "Nome");
     EXPECT_EQ(stmt->columnName(2), "VALOR_TOTAL");

@@ -1,5 +1,6 @@
 #include "server/dialect/PgRewrite.h"
 
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -27,6 +28,14 @@ std::string lowerAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// A quoted name in Oracle's own case (upper: "MATERIAL", as Oracle names what it read unquoted) is
+// the name PostgreSQL keeps in lower case, which is how the schema's names and every unquoted name
+// are kept there. A name quoted in any other case stays as written.
+void foldQuotedName(Node& n) {
+    if (n.kind != Tok::Quoted || n.text != upperIdent(n.text)) return;
+    n.text = QString::fromUtf8(n.text.data(), static_cast<qsizetype>(n.text.size())).toLower().toStdString();
 }
 
 // SCHEMA__NAME (a table, view or routine as the common passes name it) to SCHEMA.NAME; a
@@ -180,6 +189,7 @@ void rewriteLevel(std::vector<Node>& list) {
     out.reserve(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
         Node& n = list[k];
+        foldQuotedName(n);
         if (isStoredDateLiteral(n)) {
             out.push_back(makeNode(Tok::Word, "TIMESTAMP", std::exchange(n.lead, " ")));
             out.push_back(std::move(n));

@@ -1,14 +1,14 @@
 #include "server/pg/PgSession.h"
 
+#include <poll.h>
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -425,8 +425,8 @@ std::vector<PGresult*> Connection::pipeline(const std::vector<Command>& commands
                                          p ? p->types.data() : nullptr) == 1;
         else if (!c.statement.empty())
             sent = sent && PQsendQueryPrepared(conn_, c.statement.c_str(), n, p ? p->values.data() : nullptr,
-                                               p ? p->lengths.data() : nullptr, p ? p->formats.data() : nullptr,
-                                               0) == 1;
+                                               p ? p->lengths.data() : nullptr,
+                                               p ? p->formats.data() : nullptr, 0) == 1;
         else
             sent = sent && PQsendQueryParams(conn_, c.sql.c_str(), n, p ? p->types.data() : nullptr,
                                              p ? p->values.data() : nullptr, p ? p->lengths.data() : nullptr,
@@ -473,19 +473,21 @@ void Connection::awaitResult() {
         ~Waiting() { flag = false; }
     } waiting(waiting_);
     bool cancelled = false;
+    // Asked before the first wait too: an answer that comes at once must not skip the handler, or
+    // a quick statement could never be cancelled (the embedded engine asks every few steps).
     while (PQisBusy(conn_)) {
-        pollfd socket{PQsocket(conn_), POLLIN, 0};
-        // Well under the pause after which a watch takes the next call for another statement.
-        if (::poll(&socket, 1, 20) < 0 && errno != EINTR) break;
-        if (!PQconsumeInput(conn_)) break;  // the connection failed; PQgetResult reports it
-        if (!cancelled && PQisBusy(conn_) && progress_()) {
-            cancelled = true;
+        if (!cancelled && progress_()) {
+            cancelled = cancelAsked_ = true;
             char error[256];
             if (PGcancel* cancel = PQgetCancel(conn_)) {
                 PQcancel(cancel, error, sizeof error);
                 PQfreeCancel(cancel);
             }
         }
+        pollfd socket{PQsocket(conn_), POLLIN, 0};
+        // Well under the pause after which a watch takes the next call for another statement.
+        if (::poll(&socket, 1, 20) < 0 && errno != EINTR) break;
+        if (!PQconsumeInput(conn_)) break;  // the connection failed; PQgetResult reports it
     }
 }
 
@@ -503,7 +505,8 @@ int Connection::takeDeclared(const std::string& key, bool& fresh) {
     // are parsed each time.
     if (declared_.size() >= 1024) return -1;
     const int id = static_cast<int>(declared_.size());
-    declared_.push_back({"ora_declare_" + std::to_string(id), "ora_declared_" + std::to_string(id), true, false});
+    declared_.push_back(
+        {"ora_declare_" + std::to_string(id), "ora_declared_" + std::to_string(id), true, false});
     ids.push_back(id);
     fresh = true;
     return id;
@@ -548,7 +551,8 @@ void Connection::readAhead() {
                 broken = true;
                 break;
             }
-            if (batch.endsBlock && failed(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED) aheadFailed_ = true;
+            if (batch.endsBlock && failed(r) && PQresultStatus(r) != PGRES_PIPELINE_ABORTED)
+                aheadFailed_ = true;
             PQclear(r);
             while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
         }
@@ -708,6 +712,7 @@ Params Cursor::params(const std::string& sql, const std::vector<std::string>& na
 void Cursor::execute(const Binds& binds) {
     close();
     rowsChanged_ = 0;
+    conn_.takeCancelAsked();
     switch (translation_->kind) {
         case Translation::Kind::SetRole:
             runSetRole();
@@ -767,8 +772,7 @@ void Cursor::runQuery(const Binds& binds) {
         throw;
     }
     // Prepared statements outlive a failed transaction: one the server took stays usable.
-    const bool prepared =
-        declared >= 0 && (!fresh || PQresultStatus(results[prepareAt]) == PGRES_COMMAND_OK);
+    const bool prepared = declared >= 0 && (!fresh || PQresultStatus(results[prepareAt]) == PGRES_COMMAND_OK);
     if (PGresult* failure = Connection::firstFailure(results)) {
         if (declared >= 0) conn_.releaseDeclared(declared, prepared);
         if (own)
@@ -789,6 +793,13 @@ void Cursor::runQuery(const Binds& binds) {
     takeColumns(first);
     batches_.push_back(first);
     if (PQntuples(first) < std::atoi(kFirstBatch)) closeServerCursor();
+    giveUpIfCancelled();
+}
+
+void Cursor::giveUpIfCancelled() {
+    if (!conn_.takeCancelAsked()) return;
+    close();
+    throw DatabaseError("ORA-01013: user requested cancel of current operation", 1013);
 }
 
 // Most queries give a few rows: they run as a statement of the session, without a cursor, a
@@ -834,19 +845,23 @@ bool Cursor::runDirect(const Params& p, Connection::Direct& direct) {
     takeColumns(rows);
     batches_.push_back(rows);
     exhausted_ = true;
+    giveUpIfCancelled();
     return true;
 }
 
 PGresult* Cursor::fetch(const char* count) {
     const std::string sql = std::string("FETCH FORWARD ") + count + " FROM " + cursor_;
     PGresult* r = nullptr;
+    conn_.takeCancelAsked();
     if (conn_.inTransaction()) {
         // A row that fails to compute must not take the session's transaction with it: the fetch
         // runs under a savepoint, in the same round trip. The cursor cannot run on after it.
-        std::vector<PGresult*> results = conn_.pipeline(
-            {{"SAVEPOINT ora_statement", nullptr}, {sql, nullptr}, {"RELEASE SAVEPOINT ora_statement", nullptr}});
+        std::vector<PGresult*> results = conn_.pipeline({{"SAVEPOINT ora_statement", nullptr},
+                                                         {sql, nullptr},
+                                                         {"RELEASE SAVEPOINT ora_statement", nullptr}});
         if (PGresult* failure = Connection::firstFailure(results)) {
-            PQclear(PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
+            PQclear(
+                PQexec(conn_.raw(), "ROLLBACK TO SAVEPOINT ora_statement; RELEASE SAVEPOINT ora_statement"));
             closeServerCursor();
             throwResultError(failure, conn_.raw());
         }
@@ -858,6 +873,11 @@ PGresult* Cursor::fetch(const char* count) {
         if (failed(r)) throwResultError(r, conn_.raw());
     }
     if (std::strcmp(count, "ALL") == 0 || PQntuples(r) < std::atoi(count)) closeServerCursor();
+    if (conn_.takeCancelAsked()) {
+        PQclear(r);
+        closeServerCursor();
+        throw DatabaseError("ORA-01013: user requested cancel of current operation", 1013);
+    }
     return r;
 }
 
@@ -886,7 +906,13 @@ void Cursor::takeColumns(const PGresult* result) {
     const auto& quoted = translation_->quotedIdentifiers;
     for (int i = 0; i < n; ++i) {
         std::string name = PQfname(result, i);
-        if (std::find(quoted.begin(), quoted.end(), name) == quoted.end()) name = upperUtf8(name);
+        // Oracle reports a name in upper case unless it was quoted in another case; a name quoted in
+        // upper case reaches the server in lower case, as unquoted ones do.
+        const std::string upper = upperUtf8(name);
+        const bool keptCase = upper != name &&
+                              std::find(quoted.begin(), quoted.end(), name) != quoted.end() &&
+                              QString::fromStdString(name) != QString::fromStdString(name).toLower();
+        if (!keptCase) name = upper;
         names_.push_back(std::move(name));
         const Oid type = PQftype(result, i);
         types_.push_back(type);

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/Translator.h"
@@ -119,8 +120,12 @@ class Connection {
     // the id of a free one (its statement and cursor names fixed), `fresh` when it is still to be
     // prepared; -1 when the session keeps too many already.
     int takeDeclared(const std::string& key, bool& fresh);
-    const std::string& declaredStatement(int id) const { return declared_.at(static_cast<std::size_t>(id)).statement; }
-    const std::string& declaredCursor(int id) const { return declared_.at(static_cast<std::size_t>(id)).cursor; }
+    const std::string& declaredStatement(int id) const {
+        return declared_.at(static_cast<std::size_t>(id)).statement;
+    }
+    const std::string& declaredCursor(int id) const {
+        return declared_.at(static_cast<std::size_t>(id)).cursor;
+    }
     // `prepared`: the server has the statement (a fresh one whose preparing failed is never used).
     void releaseDeclared(int id, bool prepared);
     void preparedDeclared(int id);
@@ -146,9 +151,13 @@ class Connection {
     // inconsistency is handed back to the session's list outside the failed work, at once outside
     // the session's transaction, else once the transaction has ended either way.
     void postingFailed(std::string detail);
-    // Called every few milliseconds while the connection waits for the server; true cancels the
-    // statement running there (libpq's cancel request), which then fails with SQLSTATE 57014.
+    // Called as the connection starts waiting for the server and every few milliseconds after; true
+    // cancels the statement running there (libpq's cancel request), which then fails with SQLSTATE
+    // 57014 unless the server had finished it already.
     void setProgressHandler(std::function<bool()> handler) { progress_ = std::move(handler); }
+    // Whether the handler asked to cancel since the last call; clears it. A read whose rows came
+    // all the same is given up: the person asked for it, and nothing it did needs undoing.
+    bool takeCancelAsked() { return std::exchange(cancelAsked_, false); }
     // Waits until the next result can be read without blocking, calling the progress handler
     // meanwhile. Without a handler libpq waits by itself.
     void awaitResult();
@@ -184,10 +193,11 @@ class Connection {
     std::vector<Declared> declared_;
     std::unordered_map<std::string, std::vector<int>> declaredOf_;  // by text and parameter types
     std::unordered_map<std::string, Direct> direct_;
-    std::unique_ptr<QObject> idleTimer_;  // owns the pending end of an idle read block
+    std::unique_ptr<QObject> idleTimer_;        // owns the pending end of an idle read block
     std::vector<std::string> postingFailures_;  // DETAILs to hand back when the transaction ends
     std::function<bool()> progress_;
     bool waiting_ = false;  // in awaitResult: the handler may run the event loop
+    bool cancelAsked_ = false;
     std::string user_;
 };
 
@@ -230,6 +240,8 @@ class Cursor {
     PGresult* fetch(const char* count);
     void closeServerCursor();
     void releaseDeclared();
+    // The rows came, but the progress handler asked to cancel meanwhile: the read fails as cancelled.
+    void giveUpIfCancelled();
 
     Session& session_;
     Connection& conn_;
@@ -243,7 +255,7 @@ class Cursor {
     std::deque<PGresult*> batches_;  // rows read and not yet handed out
     PGresult* batch_ = nullptr;      // the batch holding the current row
     int row_ = -1;
-    int declaredId_ = -1;  // the session's DECLARE statement the open server cursor came from
+    int declaredId_ = -1;    // the session's DECLARE statement the open server cursor came from
     bool exhausted_ = true;  // the server cursor has no more rows
     std::int64_t rowsChanged_ = 0;
     mutable std::vector<std::string> scratch_;  // per column: values converted for a view
