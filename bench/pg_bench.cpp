@@ -85,7 +85,8 @@ std::string oracle(const QStringList& lines) { return lines.join(QLatin1Char('\n
 PGconn* rawConnect() {
     PGconn* c = PQconnectdb(target().c_str());
     if (PQstatus(c) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(c));
-    PGresult* r = PQexec(c, "SET datestyle = 'ISO, YMD'; SET intervalstyle = 'postgres'; SET extra_float_digits = 1");
+    PGresult* r =
+        PQexec(c, "SET datestyle = 'ISO, YMD'; SET intervalstyle = 'postgres'; SET extra_float_digits = 1");
     PQclear(r);
     return c;
 }
@@ -315,8 +316,8 @@ void PgRaw_ListFirst50(benchmark::State& state) {
         PGconn* c = raw();
         PQenterPipelineMode(c);
         PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
-        PQsendQueryParams(c, declare.c_str(), list.count(), list.types().data(), values.data(), list.lengths(),
-                          list.formats(), 0);
+        PQsendQueryParams(c, declare.c_str(), list.count(), list.types().data(), values.data(),
+                          list.lengths(), list.formats(), 0);
         PQsendQueryParams(c, "FETCH 50 FROM raw_list", 0, nullptr, nullptr, nullptr, nullptr, 0);
         PQsendQueryParams(c, "CLOSE raw_list", 0, nullptr, nullptr, nullptr, nullptr, 0);
         PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -398,7 +399,8 @@ void PgRaw_StockPanel(benchmark::State& state) {
 // The save of a new requisition: the number drawn as the detail window draws it, the list's
 // insert with the values of a requisition the database holds, committed.
 
-const char* const kNumberDraw = "SELECT /*PRG #1597*/ DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL NUMERO FROM DUAL";
+const char* const kNumberDraw =
+    "SELECT /*PRG #1597*/ DUDEV_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL NUMERO FROM DUAL";
 
 // The insert's values: those of an awaiting requisition of the database.
 const server::Binds& saveValues() {
@@ -406,10 +408,9 @@ const server::Binds& saveValues() {
         auto insert = engine().prepare(oracle(requisitions::insertRequisitionStatement()));
         std::string columns;
         for (const auto& name : insert->bindNames()) columns += (columns.empty() ? "" : ", ") + name;
-        auto row = engine().prepare(
-            "SELECT " + columns +
-            " FROM DUDEV_MAT.SOLICITACAO_COMPRA"
-            " WHERE APROVADO = 'P' AND DATA_APROVACAO IS NULL");
+        auto row = engine().prepare("SELECT " + columns +
+                                    " FROM DUDEV_MAT.SOLICITACAO_COMPRA"
+                                    " WHERE APROVADO = 'P' AND DATA_APROVACAO IS NULL");
         row->execute();
         if (!row->next()) throw std::runtime_error("the database has no awaiting requisition");
         server::Binds b;
@@ -534,7 +535,8 @@ void writers(benchmark::State& state, const std::function<std::unique_ptr<Writer
         const auto start = std::chrono::steady_clock::now();
         go = true;
         for (auto& t : threads) t.join();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         perSecond = count * saves / seconds;
         if (!failure.empty()) state.SkipWithError(failure.c_str());

@@ -153,8 +153,9 @@ bool columnListFollows(const std::vector<Node>& list, std::size_t c, const Node*
 // folds only the ASCII letters (cÓdigo), so it would miss a "CÓDIGO" alias. Written quoted in
 // Oracle's upper case, it names the same thing on both. The schema's own names are ASCII.
 bool foldsApart(const std::string& upper, Dialect dialect) {
-    return dialect == Dialect::PostgreSql &&
-           std::any_of(upper.begin(), upper.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+    return dialect == Dialect::PostgreSql && std::any_of(upper.begin(), upper.end(), [](char ch) {
+               return static_cast<unsigned char>(ch) >= 0x80;
+           });
 }
 
 // Rewrites the name starting at list[i] (one word or a dotted chain) into `out`; returns the

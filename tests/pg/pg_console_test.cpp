@@ -121,10 +121,10 @@ TEST(PgConsole, CreateFromAnEmbeddedFile) {
     ConsoleRun r = console({"create", file, "--requisitions", "30", "--movements", "60", "--seed", "5"});
     ASSERT_EQ(r.code, 0) << r.err;
     testsupport::PgScratchDatabase db;
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"create", db.uri(), "--from", file, "--empty"},
-             {"create", db.uri(), "--requisitions", "3", "--from", file},
-             {"create", dir.file("other.db"), "--from", file}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"create", db.uri(), "--from", file, "--empty"},
+                                               {"create", db.uri(), "--requisitions", "3", "--from", file},
+                                               {"create", dir.file("other.db"), "--from", file}}) {
         r = console(args);
         EXPECT_EQ(r.code, 2) << args.size();
         EXPECT_NE(r.err.find("--from moves a file to a PostgreSQL database"), std::string::npos) << r.err;

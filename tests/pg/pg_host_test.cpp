@@ -96,8 +96,9 @@ TEST(PgHost, OpensTheScreenAsTheUserItNamesAndRefusesAnotherRole) {
     // The module's own login (SERVER NAME and USER NAME) refuses the same mismatch.
     for (const bool named : {true, false}) {
         db::Connection own(QStringLiteral("Pg_Own_Login"));
-        own.params() << QStringLiteral("SERVER NAME=%1").arg(QString::fromStdString(named ? db.uri() : asDudev))
-                     << QStringLiteral("USER NAME=dudev");
+        own.params()
+            << QStringLiteral("SERVER NAME=%1").arg(QString::fromStdString(named ? db.uri() : asDudev))
+            << QStringLiteral("USER NAME=dudev");
         if (named) {
             try {
                 own.open();
@@ -115,8 +116,8 @@ TEST(PgHost, OpensTheScreenAsTheUserItNamesAndRefusesAnotherRole) {
     }
 
     const QString picture = QString::fromStdString(dir.file("lista.png"));
-    HostRun run = runHost(dir, {QStringLiteral("--db"), QString::fromStdString(db.uri()), QStringLiteral("--modeless"),
-                                QStringLiteral("--screenshot"), picture});
+    HostRun run = runHost(dir, {QStringLiteral("--db"), QString::fromStdString(db.uri()),
+                                QStringLiteral("--modeless"), QStringLiteral("--screenshot"), picture});
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 1) << run.lines.join(u'\n').toStdString();
     EXPECT_TRUE(run.lines[0].contains(QStringLiteral("como POSTGRES, não como DUDEV")))

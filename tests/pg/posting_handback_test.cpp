@@ -83,10 +83,10 @@ class PostingHandBack : public ::testing::TestWithParam<Engine> {
     // What the error window writes and lists: "empresa|chave|espécie|documento|descrição".
     std::string written() {
         session->execute("BEGIN DUDEV_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia; END;");
-        std::string out = rows(
-            *session,
-            "SELECT CODIGO_EMPRESA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO, "
-            "TRUNC(DATA) - TRUNC(SYSDATE) FROM DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO ORDER BY CHAVE");
+        std::string out =
+            rows(*session,
+                 "SELECT CODIGO_EMPRESA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO, "
+                 "TRUNC(DATA) - TRUNC(SYSDATE) FROM DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO ORDER BY CHAVE");
         session->execute(
             "BEGIN DUDEV_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia; "
             "DELETE DUDEV_FIS.INCONSISTENCIA_CONTABILIZACAO; END;");
@@ -105,10 +105,10 @@ class PostingHandBack : public ::testing::TestWithParam<Engine> {
 };
 
 TEST_P(PostingHandBack, TheInconsistencyOutlivesTheFailedWriteHoweverItsTransactionEnds) {
-    const std::string expected =
-        std::to_string(company) + "|" + key() + "|SOLICITACAO COMPRA|" + std::to_string(number) +
-        "|Não existe conta contábil para o empenho 987654 na empresa " + std::to_string(company) +
-        " (solicitação de compra " + key() + ").|0";
+    const std::string expected = std::to_string(company) + "|" + key() + "|SOLICITACAO COMPRA|" +
+                                 std::to_string(number) +
+                                 "|Não existe conta contábil para o empenho 987654 na empresa " +
+                                 std::to_string(company) + " (solicitação de compra " + key() + ").|0";
     enum class End { Autocommit, Rollback, Commit, RollbackAfterReading };
     for (const End end : {End::Autocommit, End::Rollback, End::Commit, End::RollbackAfterReading}) {
         SCOPED_TRACE(static_cast<int>(end));
@@ -128,15 +128,13 @@ TEST_P(PostingHandBack, TheInconsistencyOutlivesTheFailedWriteHoweverItsTransact
         EXPECT_EQ(written(), "");
     }
     // The requisition itself was never changed.
-    EXPECT_EQ(rows(
-                  *session,
-                  "SELECT NVL(CODIGO_EMPENHO, 0) FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE ANO_SOLICITACAO = :a "
-                  "AND NUMERO_SOLICITACAO = :n",
-                  server::Binds()
-                      .set("a", server::Value::integer(year))
-                      .set("n", server::Value::integer(number)))
-                  .find("987654"),
-              std::string::npos);
+    EXPECT_EQ(
+        rows(*session,
+             "SELECT NVL(CODIGO_EMPENHO, 0) FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE ANO_SOLICITACAO = :a "
+             "AND NUMERO_SOLICITACAO = :n",
+             server::Binds().set("a", server::Value::integer(year)).set("n", server::Value::integer(number)))
+            .find("987654"),
+        std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PostingHandBack, ::testing::Values(Engine::Sqlite, Engine::PostgreSql),

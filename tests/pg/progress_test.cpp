@@ -70,7 +70,8 @@ TEST_P(Progress, ALongWaitForLaterRowsIsInterruptedToo) {
     int read = 0;
     session->setProgressHandler([&] { return read >= 1; });
     auto stmt = session->prepare(
-        std::string("SELECT A.ID FROM DUDEV.ENGINE_PROBE A, DUDEV.ENGINE_PROBE B WHERE B.ID <= 10 UNION ALL ") +
+        std::string(
+            "SELECT A.ID FROM DUDEV.ENGINE_PROBE A, DUDEV.ENGINE_PROBE B WHERE B.ID <= 10 UNION ALL ") +
         kLong);
     stmt->execute();
     try {

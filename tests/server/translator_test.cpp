@@ -113,7 +113,8 @@ const std::vector<ModuleCase>& moduleStatements() {
           "M.CODIGO_MATERIAL = E.CODIGO_MATERIAL WHERE M.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO",
           "AND E.ATIVO = 1", "TRUNC(ORA_SYSDATE(), 'MONTH')",
           "ADD_MONTHS(TRUNC(ORA_SYSDATE(), 'MONTH'), - 1)",
-          "DUDEV_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(M.CODIGO_MATERIAL,DECODE(ORA_NUMBER(:CODIGO_ALMOXARIFADO), 0,"},
+          "DUDEV_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(M.CODIGO_MATERIAL,DECODE(ORA_NUMBER(:CODIGO_ALMOXARIFADO), "
+          "0,"},
          {"(+)"},
          {"CODIGO_ALMOXARIFADO", "CODIGO_MATERIAL"}},
         {"SELECT * FROM (\nselect nome \"Descrição\", codigo_funcionario \"Código\" from "

@@ -96,9 +96,10 @@ void Connection::open() {
     if (!user.isEmpty() && QString::fromStdString(ownSession_->user()) != user.toUpper()) {
         const std::string role = ownSession_->user();
         ownSession_.reset();
-        throw DatabaseError(QStringLiteral("A cadeia de conexão do banco %1 entra como %2, não como o usuário %3.")
-                                .arg(alias_, QString::fromStdString(role), user.toUpper())
-                                .toStdString());
+        throw DatabaseError(
+            QStringLiteral("A cadeia de conexão do banco %1 entra como %2, não como o usuário %3.")
+                .arg(alias_, QString::fromStdString(role), user.toUpper())
+                .toStdString());
     }
     session_ = ownSession_.get();
     owned_ = true;

@@ -468,14 +468,15 @@ TEST_F(AttachmentsTest, AFileOverTheSizeLimitIsRefusedBeforeItIsRead) {
 }
 
 TEST_F(AttachmentsTest, DatabaseErrorsOfTheAttachmentsReachTheErrorWindow) {
-    native("CREATE TRIGGER SEM_DIREITO BEFORE INSERT ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
-           "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END;"
-           "CREATE TRIGGER SEM_ALTERAR BEFORE UPDATE ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
-           "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END",
-           "CREATE FUNCTION dudev_mat.sem_direito() RETURNS trigger LANGUAGE plpgsql AS "
-           "$$BEGIN RAISE EXCEPTION 'ORA-01031: insufficient privileges'; END$$;"
-           "CREATE TRIGGER sem_direito BEFORE INSERT OR UPDATE ON dudev_mat.solicitacao_compra_anexos "
-           "FOR EACH ROW EXECUTE FUNCTION dudev_mat.sem_direito()");
+    native(
+        "CREATE TRIGGER SEM_DIREITO BEFORE INSERT ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
+        "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END;"
+        "CREATE TRIGGER SEM_ALTERAR BEFORE UPDATE ON DUDEV_MAT__SOLICITACAO_COMPRA_ANEXOS "
+        "BEGIN SELECT RAISE(ABORT, 'ORA-01031: insufficient privileges'); END",
+        "CREATE FUNCTION dudev_mat.sem_direito() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN RAISE EXCEPTION 'ORA-01031: insufficient privileges'; END$$;"
+        "CREATE TRIGGER sem_direito BEFORE INSERT OR UPDATE ON dudev_mat.solicitacao_compra_anexos "
+        "FOR EACH ROW EXECUTE FUNCTION dudev_mat.sem_direito()");
     const QString nota = origem(QStringLiteral("nota.txt"), "abc");
     naJanela(
         1,

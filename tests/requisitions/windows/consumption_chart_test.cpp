@@ -38,7 +38,8 @@ class ConsumptionChartTest : public DetailWindowTest {
   protected:
     void SetUp() override {
         DetailWindowTest::SetUp();
-        if (onPostgres()) GTEST_SKIP() << "moves the embedded engine's clock; a PostgreSQL server keeps its own";
+        if (onPostgres())
+            GTEST_SKIP() << "moves the embedded engine's clock; a PostgreSQL server keeps its own";
         // Far from the fixture's own movements of material 10 (2019-2020, and around today).
         userSession->setClockOffset(std::chrono::seconds(QDateTime::currentDateTime().secsTo(kServidor)));
         // Issues of material 10 (standard warehouse 1, company 1) and what must not count.

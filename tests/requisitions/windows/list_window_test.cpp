@@ -3,7 +3,6 @@
 // printing; gathering the write-off list with Ctrl+A; writing off and cancelling with every message
 // and what the database holds afterwards; and the colour legend.
 
-
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,6 @@
 // footer, and the window opened from the detail window's stock panel, released also when its list
 // cannot be read.
 
-
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QLocale>
@@ -42,7 +41,8 @@ class PendingWindowTest : public uitest::UiTest {
     }
 
     void baixaEmUso(bool on) {
-        host->execute(std::string("UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = ") + (on ? "1" : "0"));
+        host->execute(std::string("UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_BAIXA_SOLICIT_COMPRA = ") +
+                      (on ? "1" : "0"));
     }
 
     // What the grid shows, one "company|year|number|quantity" per row.

@@ -84,7 +84,8 @@ class QueryPlanTest : public DetailWindowTest {
   protected:
     void SetUp() override {
         DetailWindowTest::SetUp();
-        if (onPostgres()) GTEST_SKIP() << "reads SQLite's query plans; PostgreSQL plans by its own statistics";
+        if (onPostgres())
+            GTEST_SKIP() << "reads SQLite's query plans; PostgreSQL plans by its own statistics";
         dbtest::setCompany(*userSession, 1);
         sqlite3_stmt* objetos = nullptr;
         ASSERT_EQ(

@@ -3,7 +3,6 @@
 // nothing written), what the rules complete (unit, account, cost object, approval), the question
 // about pending purchases, and the attachments removed with a requisition.
 
-
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
@@ -508,12 +507,13 @@ TEST_F(SaveRulesTest, DeletedRequisitionTakesItsAttachmentsAndAFailedDeleteKeeps
     ASSERT_EQ(anexos(2), 1);
 
     // The requisition's own delete fails after the attachments went: they come back with it.
-    native("CREATE TRIGGER RECUSA_EXCLUSAO BEFORE DELETE ON DUDEV_MAT__SOLICITACAO_COMPRA "
-           "BEGIN SELECT RAISE(ABORT, 'exclusão recusada'); END",
-           "CREATE FUNCTION dudev_mat.recusa_exclusao() RETURNS trigger LANGUAGE plpgsql AS "
-           "$$BEGIN RAISE EXCEPTION 'exclusão recusada'; END$$;"
-           "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON dudev_mat.solicitacao_compra "
-           "FOR EACH ROW EXECUTE FUNCTION dudev_mat.recusa_exclusao()");
+    native(
+        "CREATE TRIGGER RECUSA_EXCLUSAO BEFORE DELETE ON DUDEV_MAT__SOLICITACAO_COMPRA "
+        "BEGIN SELECT RAISE(ABORT, 'exclusão recusada'); END",
+        "CREATE FUNCTION dudev_mat.recusa_exclusao() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN RAISE EXCEPTION 'exclusão recusada'; END$$;"
+        "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON dudev_mat.solicitacao_compra "
+        "FOR EACH ROW EXECUTE FUNCTION dudev_mat.recusa_exclusao()");
     abreLista(false);
     ASSERT_TRUE(seleciona(1));
     script.answer(ui::Answer::Yes);
