@@ -116,12 +116,12 @@ Answer QtInteraction::message(QWidget* parent, MessageIcon icon, const QString& 
             break;
     }
     // The buttons speak the module's language whether or not the host installed Qt's own
-    // translations.
+    // translations; each has its own accelerator in every language, so Alt+letter answers the box.
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
         {QMessageBox::Ok, "OK"},
         {QMessageBox::Yes, "&Sim"},
         {QMessageBox::No, "&Não"},
-        {QMessageBox::Cancel, "Cancelar"}};
+        {QMessageBox::Cancel, "&Cancelar"}};
     for (const auto& [button, caption] : captions)
         if (QAbstractButton* b = box.button(button)) b->setText(translated(QString::fromUtf8(caption)));
     switch (box.exec()) {

@@ -5,11 +5,13 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
@@ -17,6 +19,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/db/Errors.h"
+#include "platform/ui/Catalogue.h"
 
 namespace {
 
@@ -197,7 +200,7 @@ TEST_F(InteractionTest, TheQtImplementationRunsRealModalLoops) {
         Answer expected;
         QStringList captions;
     };
-    const QStringList yesNoCancel{"&Não", "&Sim", "Cancelar"};
+    const QStringList yesNoCancel{"&Cancelar", "&Não", "&Sim"};
     for (const Case& c : {Case{Buttons::YesNo, QMessageBox::No, Answer::No, {"&Não", "&Sim"}},
                           Case{Buttons::YesNoCancel, QMessageBox::Cancel, Answer::Cancel, yesNoCancel},
                           Case{Buttons::YesNoCancel, QMessageBox::Yes, Answer::Yes, yesNoCancel},
@@ -262,6 +265,34 @@ TEST_F(InteractionTest, TheQtImplementationRunsRealModalLoops) {
 
     qt.setClipboardText(QStringLiteral("informações técnicas"));
     EXPECT_EQ(qt.clipboardText(), "informações técnicas");
+}
+
+// Every button of a question box answers to its own Alt+letter, in each of the three languages.
+TEST_F(InteractionTest, EachButtonOfAQuestionHasItsOwnAcceleratorInEveryLanguage) {
+    ui::QtInteraction qt;
+    for (const int language : {1, 2, 3}) {
+        SCOPED_TRACE(language);
+        ui::setUiLanguage(language);
+        for (const Buttons buttons : {Buttons::YesNo, Buttons::YesNoCancel, Buttons::YesNoDefaultNo}) {
+            QStringList captions;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                for (const QAbstractButton* b : box->buttons()) captions << b->text();
+                box->button(QMessageBox::No)->click();
+            });
+            qt.message(nullptr, MessageIcon::Question, QStringLiteral("Deseja gravar?"), buttons);
+            ASSERT_EQ(captions.size(), buttons == Buttons::YesNoCancel ? 3 : 2);
+            QSet<QKeySequence> keys;
+            for (const QString& caption : captions) {
+                const QKeySequence key = QKeySequence::mnemonic(caption);
+                EXPECT_FALSE(key.isEmpty()) << caption.toStdString() << " has no accelerator";
+                EXPECT_FALSE(keys.contains(key)) << caption.toStdString() << " repeats an accelerator";
+                keys.insert(key);
+            }
+        }
+    }
+    ui::setUiLanguage(1);
 }
 
 TEST_F(InteractionTest, TheGuardSwallowsAbortAndRoutesEveryOtherError) {
