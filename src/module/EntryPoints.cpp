@@ -103,10 +103,13 @@ void DBSync(SolicitacaoSessionHandle* handle) {
     database.params() = lines;
     database.adoptHandle(handle);
 
+    // A language the module does not speak (a newer host's, a typing slip in its settings) must not
+    // cost the person the screen: it shows in Portuguese, as when the host names none.
+    ui::LanguageDispatcher& dispatcher = DataModule_Library->siLangDispatcher_Main;
     bool ok = false;
     int language = database.paramValue(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
-    if (!ok) language = 1;
-    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(language);
+    if (!ok || language < 1 || language > dispatcher.languageCount()) language = 1;
+    dispatcher.setActiveLanguage(language);
 }
 
 void executa_solicitacao2(bool modal) {

@@ -160,6 +160,12 @@ TEST_F(EntryPointsTest, DBSyncTakesTheSessionRowsAndTheirLanguage) {
         {"no LANGUAGE", {{"*BDE*USER NAME", 1, "COMPRADOR"}}, {"USER NAME=COMPRADOR"}, 1},
         {"lower-case language=3", {{"*BDE*language", 1, "3"}}, {"language=3"}, 3},
         {"LANGUAGE=x", {{"*BDE*LANGUAGE", 1, "x"}}, {"LANGUAGE=x"}, 1},
+        // Numbers the module has no language for, and an empty value, fall back to Portuguese.
+        {"LANGUAGE=4", {{"*BDE*LANGUAGE", 1, "4"}}, {"LANGUAGE=4"}, 1},
+        {"LANGUAGE=0", {{"*BDE*LANGUAGE", 1, "0"}}, {"LANGUAGE=0"}, 1},
+        {"LANGUAGE=-2", {{"*BDE*LANGUAGE", 1, "-2"}}, {"LANGUAGE=-2"}, 1},
+        {"LANGUAGE empty", {{"*BDE*LANGUAGE", 1, ""}}, {"LANGUAGE="}, 1},
+        {"LANGUAGE= 3 ", {{"*BDE*LANGUAGE", 1, " 3 "}}, {"LANGUAGE= 3 "}, 3},
         {"marker before and after the name", {{"*BDE*LANGUAGE*BDE*", 1, "2"}}, {"LANGUAGE=2"}, 2},
         {"empty table", {}, {}, 1},
     };
