@@ -110,14 +110,16 @@ QString csvText(const QVariant& v, const CsvFormat& format) {
 
 // --- XLSX
 
-constexpr const char* kSheetName = "Lista";
+// The sheet's name, like its titles, in the person's language.
+QByteArray sheetName() { return translated(QStringLiteral("Lista")).toUtf8(); }
 
 // A workbook not completed is dropped without writing anything. Its rows went to a temporary file
 // the library only closes when it writes the workbook: closed here.
 struct WorkbookDiscarder {
+    QByteArray worksheet;
     void operator()(lxw_workbook* w) const {
         if (!w) return;
-        if (lxw_worksheet* sheet = workbook_get_worksheet_by_name(w, kSheetName);
+        if (lxw_worksheet* sheet = workbook_get_worksheet_by_name(w, worksheet.constData());
             sheet && sheet->optimize_tmpfile) {
             std::fclose(sheet->optimize_tmpfile);
             sheet->optimize_tmpfile = nullptr;
@@ -144,7 +146,8 @@ std::vector<ExportColumn> shownColumns(const DbGrid& grid) {
         const int i = header ? header->logicalIndex(visual) : visual;
         if (i < 0 || grid.isColumnHidden(i)) continue;
         const GridColumn c = grid.column(i);
-        out.push_back({grid.gridModel()->fieldIndexOf(i), c.title});
+        // The title as the header shows it, in the person's language.
+        out.push_back({grid.gridModel()->fieldIndexOf(i), translated(c.title)});
     }
     return out;
 }
@@ -225,9 +228,11 @@ ExportOutcome writeXlsx(db::Query& query, const std::vector<ExportColumn>& colum
     lxw_workbook_options options{};
     // Rows go to a temporary file as they are written, not into memory.
     options.constant_memory = LXW_TRUE;
-    std::unique_ptr<lxw_workbook, WorkbookDiscarder> book(workbook_new_opt(partName.constData(), &options));
+    const QByteArray name = sheetName();
+    std::unique_ptr<lxw_workbook, WorkbookDiscarder> book(workbook_new_opt(partName.constData(), &options),
+                                                          WorkbookDiscarder{name});
     if (!book) fail(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(quoted(path)));
-    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), kSheetName);
+    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), name.constData());
     lxw_format* bold = workbook_add_format(book.get());
     format_set_bold(bold);
     lxw_format* date = workbook_add_format(book.get());

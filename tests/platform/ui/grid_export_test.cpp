@@ -18,6 +18,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/db/Conversions.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/GridExport.h"
@@ -303,6 +304,42 @@ TEST_F(GridExportTest, SpreadsheetHasNumbersDatesBoldTitlesAndSizedColumns) {
     ASSERT_EQ(widths.size(), 4u);
     EXPECT_GT(widths.at(2), widths.at(1));
     EXPECT_GE(widths.at(2), 20.0);
+}
+
+// The file's titles are the ones the header shows: in Spanish and English, the translated titles
+// (a title the catalogue does not know, as it is); the sheet is named in the language too.
+TEST_F(GridExportTest, TitlesAndSheetFollowTheLanguage) {
+    struct Case {
+        int language;
+        QString titles;
+        QString sheet;
+    };
+    const Case cases[] = {
+        {2, QString::fromUtf8("Número;Observación;Entrega;Cantidad"), QStringLiteral("Lista")},
+        {3, QStringLiteral("Number;Notes;Entrega;Quantity"), QStringLiteral("List")},
+    };
+    openFiltered(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::setUiLanguage(c.language);
+        const QString csv = path("titulos.csv");
+        script.saveAs(csv);
+        grid->exportAction()->trigger();
+        EXPECT_TRUE(fileText(csv).startsWith(QStringLiteral("<BOM>") + c.titles + QStringLiteral("\r\n")))
+            << fileText(csv).toStdString();
+
+        const QString xlsx = path("titulos.xlsx");
+        script.saveAs(xlsx);
+        grid->exportAction()->trigger();
+        const auto cells = readSheet(xlsx);
+        QStringList titles;
+        for (const char* ref : {"A1", "B1", "C1", "D1"})
+            titles << (cells.count(QLatin1String(ref)) ? cells.at(QLatin1String(ref)).text : QString());
+        EXPECT_EQ(titles.join(QLatin1Char(';')), c.titles);
+        const QString book = QString::fromUtf8(unzipped(xlsx, QStringLiteral("xl/workbook.xml")));
+        EXPECT_TRUE(book.contains(QStringLiteral("<sheet name=\"%1\"").arg(c.sheet))) << book.toStdString();
+    }
+    ui::setUiLanguage(1);
 }
 
 TEST_F(GridExportTest, TheExtensionTypedChoosesTheFormatOverTheFilter) {
