@@ -8,6 +8,7 @@
 #include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Catalogue.h"
 
 namespace framework {
 
@@ -266,18 +267,24 @@ QString readableCriterion(const CriterioFiltro& criterio) {
     QStringList partes;
     for (const ElementoCriterio& e : criterio) {
         switch (e.termo) {
+            // The words around the values are the person's language; the template is translated
+            // before the values go in, so a value never changes what the words are.
             case TermoCriterio::IniciadoPor:
-                partes << e.coluna + QStringLiteral(" iniciado por ") + readablePattern(e);
+                partes << e.coluna + u' ' +
+                              ui::translated(QStringLiteral("iniciado por %1")).arg(readablePattern(e));
                 break;
             case TermoCriterio::Contendo:
-                partes << e.coluna + QStringLiteral(" contendo ") + readablePattern(e);
+                partes << e.coluna + u' ' +
+                              ui::translated(QStringLiteral("contendo %1")).arg(readablePattern(e));
                 break;
             case TermoCriterio::FinalizadoPor:
-                partes << e.coluna + QStringLiteral(" finalizado por ") + readablePattern(e);
+                partes << e.coluna + u' ' +
+                              ui::translated(QStringLiteral("finalizado por %1")).arg(readablePattern(e));
                 break;
             case TermoCriterio::Periodo:
-                partes << e.coluna + QStringLiteral(" entre ") + readableValue(e.valor) +
-                              QStringLiteral(" e ") + readableValue(e.valorFinal);
+                partes << e.coluna + u' ' +
+                              ui::translated(QStringLiteral("entre %1 e %2"))
+                                  .arg(readableValue(e.valor), readableValue(e.valorFinal));
                 break;
             case TermoCriterio::E:
                 partes << QStringLiteral("E");

@@ -286,6 +286,27 @@ TEST_F(EntryPointsTest, AModalOpeningChecksTheClocksWithinThreeHoursEitherWay) {
     }
 }
 
+// The clock warning speaks the language of the hand-over, like every other box of the module.
+TEST_F(EntryPointsTest, TheClockWarningIsInTheHandedOverLanguage) {
+    const std::pair<const char*, QString> cases[] = {
+        {"2", QStringLiteral("La fecha/hora del servidor es muy diferente de la de este equipo.")},
+        {"3", QStringLiteral("The server's date/time is very different from this computer's.")},
+        {"1", QString::fromUtf8(module::kRelogioDiferente)}};
+    for (const auto& [language, expected] : cases) {
+        SCOPED_TRACE(language);
+        sessionRow("*BDE*LANGUAGE", 1, language);
+        module::DBSync(host->handle());
+        ui::ScriptedInteraction local;
+        ui::ScopedInteraction scoped(local);
+        // A day apart: far past the tolerance whatever second the server is in.
+        module::setLocalClock([] { return DataHoraServidor().addDays(1); });
+        module::executa_solicitacao2(true);
+        ASSERT_EQ(local.messages().size(), 1u);
+        EXPECT_EQ(local.messages()[0].text.toStdString(), expected.toStdString());
+        EXPECT_TRUE(local.modalWindows().empty());
+    }
+}
+
 TEST_F(EntryPointsTest, EachModalOpeningHasAFreshWindowThatIsGoneAfterwards) {
     module::DBSync(host->handle());
     std::vector<QPointer<QWidget>> windows;

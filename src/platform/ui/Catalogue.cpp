@@ -145,6 +145,13 @@ class Catalogue {
         return false;
     }
 
+    QStringList texts(int language) const {
+        QStringList out;
+        if (language < 1 || language > kLanguages) return out;
+        for (const Texts& t : entries_) out << t[static_cast<std::size_t>(language - 1)];
+        return out;
+    }
+
   private:
     std::vector<Texts> entries_;
     QHash<QString, std::size_t> index_;
@@ -280,6 +287,7 @@ void setUiLanguage(int language) {
 QString translated(const QString& text) { return catalogue().translate(text, activeLanguage); }
 QString translated(const QString& text, int language) { return catalogue().translate(text, language); }
 bool inCatalogue(const QString& text) { return catalogue().knows(text); }
+QStringList catalogueTexts(int language) { return catalogue().texts(language); }
 
 void followLanguage(QWidget* window) {
     if (!window) return;

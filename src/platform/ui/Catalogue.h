@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -25,6 +26,9 @@ QString translated(const QString& text);
 QString translated(const QString& text, int language);
 // Whether the catalogue knows `text` in any of the languages (with its arguments, if it has any).
 bool inCatalogue(const QString& text);
+// The catalogue's texts in `language` (1..3), one per line of its files, in their order; empty
+// where a line leaves the language out.
+QStringList catalogueTexts(int language);
 
 // Lets `window` follow the language: its texts (title, labels, buttons, group boxes, tabs, hints,
 // menus and actions, grid header titles) switch when the language is set, when it is shown, and

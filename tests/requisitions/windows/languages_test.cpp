@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,10 +22,16 @@
 #include "accounting/TF_ProcessarContabilizacaoInconsistencia.h"
 #include "frame/TF_Erro.h"
 #include "framework/TF_FiltroGlobal.h"
+#include "framework/TF_Relatorio_Default.h"
 #include "lookup/TF_PesquisaGlobal.h"
 #include "lookup/TF_PesquisaGlobal2.h"
+#include "lookup/TF_PesquisaGlobal5.h"
+#include "lookup/TF_PesquisaGlobal5Report.h"
+#include "platform/report/Layout.h"
 #include "platform/report/PreviewDialog.h"
 #include "platform/ui/Catalogue.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/GridExport.h"
 #include "requisitions/TF_Solicitacao_Compra2_Novo_Legenda.h"
 
 namespace {
@@ -110,6 +117,45 @@ class LanguagesTest : public DetailWindowTest, public ::testing::WithParamInterf
         }
     }
 
+    // The titles of the export of `grid` (a CSV file, its first line) that are still Portuguese.
+    QStringList exportedTitles(ui::DbGrid& grid) {
+        const QString csv = QDir(QString::fromStdString(dir.file(""))).filePath(QStringLiteral("lista.csv"));
+        script.saveAs(csv);
+        grid.exportAction()->trigger();
+        QFile written(csv);
+        if (!written.open(QIODevice::ReadOnly)) return {QStringLiteral("no file written")};
+        QString first = QString::fromUtf8(written.readLine()).trimmed();
+        first.remove(QChar(0xFEFF));
+        const QChar separator = ui::workstationCsvFormat().fieldSeparator;
+        QStringList found;
+        for (const QString& title : first.split(separator))
+            if (stillPortuguese(title)) found << title;
+        return found;
+    }
+
+    // The fixed captions of the listing the print button makes of the list, as laid out for print.
+    QStringList reportCaptions(framework::TF_EntryGrid2& window) {
+        const std::unique_ptr<framework::TF_Relatorio_Default> listing = window.CriaListagem();
+        if (!listing) return {QStringLiteral("no listing")};
+        const report::Layout layout = report::layOut(listing->report());
+        QStringList found;
+        for (const report::Page& page : layout.pages)
+            for (const report::Item& item : page.items) {
+                if (item.kind != report::Item::Kind::Text || item.element < 0) continue;
+                const report::Element& e = listing->report().band(item.band).element(item.element);
+                if (e.kind == report::ElementKind::Label && stillPortuguese(item.text)) found << item.text;
+            }
+        return found;
+    }
+
+    // The messages the screen showed that are still Portuguese.
+    QStringList messagesLeft() const {
+        QStringList found;
+        for (const auto& m : script.messages())
+            if (stillPortuguese(m.text)) found << m.text;
+        return found;
+    }
+
     std::set<QString> inspected;
 };
 
@@ -117,6 +163,9 @@ TEST_P(LanguagesTest, EveryWindowOfTheScreenSpeaksTheLanguage) {
     abreLista();
     ASSERT_TRUE(seleciona(1));
     inspect(*lista, QStringLiteral("lista"));
+    // What the list hands out of itself: its rows exported, its listing printed.
+    EXPECT_EQ(exportedTitles(*lista->DBGrid1), QStringList());
+    EXPECT_EQ(reportCaptions(*lista), QStringList());
 
     script.modal([&](QWidget& w) {
         inspect(w, QStringLiteral("legenda"));
@@ -180,10 +229,12 @@ TEST_P(LanguagesTest, EveryWindowOfTheScreenSpeaksTheLanguage) {
                                   QStringLiteral("F_PesquisaGlobal2")};
     for (const QString& name : every)
         EXPECT_TRUE(inspected.count(name)) << name.toStdString() << " never opened";
+    EXPECT_FALSE(script.messages().empty());
+    EXPECT_EQ(messagesLeft(), QStringList());
 }
 
-// The windows opened from elsewhere: the accounting inconsistencies, the error window and the
-// report preview (its title is the report's own, a listing of the list window).
+// The windows opened from elsewhere: the accounting inconsistencies, the error window, the locating
+// lookups and the report preview (its title is the report's own, a listing of the list window).
 TEST_P(LanguagesTest, TheAccountingErrorAndPreviewWindowsSpeakTheLanguage) {
     accounting::TF_ProcessarContabilizacaoInconsistencia inconsistencias;
     ASSERT_TRUE(uitest::showActive(inconsistencias));
@@ -192,6 +243,14 @@ TEST_P(LanguagesTest, TheAccountingErrorAndPreviewWindowsSpeakTheLanguage) {
     TF_Erro erro;
     ASSERT_TRUE(uitest::showActive(erro));
     inspect(erro, QStringLiteral("erro"));
+
+    // The locating lookups the module makes at start-up.
+    lookup::TF_PesquisaGlobal5 localiza;
+    ASSERT_TRUE(uitest::showActive(localiza));
+    inspect(localiza, QStringLiteral("pesquisa-localiza"));
+    lookup::TF_PesquisaGlobal5Report selecao;
+    ASSERT_TRUE(uitest::showActive(selecao));
+    inspect(selecao, QStringLiteral("pesquisa-selecao"));
 
     report::Layout layout;
     layout.pageSize = QPageSize(QPageSize::A4);
