@@ -41,7 +41,7 @@ QString sqlOperator(TermoCriterio term) {
 bool isNull(const QVariant& v) { return db::detail::isNullValue(v); }
 
 QString readableValue(const QVariant& v) {
-    if (isNull(v)) return QStringLiteral("nulo");
+    if (isNull(v)) return ui::translated(QStringLiteral("nulo"));
     switch (v.typeId()) {
         case QMetaType::QDateTime:
             return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));

@@ -11,14 +11,11 @@
 #include <functional>
 
 #include "module/EntryPoints.h"
-#include "platform/ui/Catalogue.h"
 #include "solicitacao/solicitacao.h"
 
 namespace {
 
-void setErrorText(const QString& source) {
-    // The host shows the text to the person, in the language it handed over.
-    const QString text = ui::translated(source);
+void setErrorText(const QString& text) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->setProperty(SOLICITACAO_ERROR_PROPERTY, text);
         return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/CriterioFiltro.h"
+#include "platform/ui/Catalogue.h"
 
 // Readable texts in failure messages.
 QT_BEGIN_NAMESPACE
@@ -230,6 +231,32 @@ TEST(CriterioFiltro, TheReadableFormShowsWhatWasTyped) {
     };
     EXPECT_EQ(framework::readableCriterion(criterion),
               QStringLiteral("CODIGO = 10 E ( NOME contendo 'ab%' OU DATA entre 01/01/2020 e nulo )"));
+}
+
+// The dialog writes the criterion out in the person's language; the typed values stay as typed,
+// even when they hold a word of the template or an argument marker.
+TEST(CriterioFiltro, TheReadableFormSpeaksTheLanguage) {
+    const CriterioFiltro criterion = {
+        term(TermoCriterio::IniciadoPor, "NOME", "entre %1 e"),
+        symbol(TermoCriterio::E),
+        term(TermoCriterio::FinalizadoPor, "MARCA", "x"),
+        symbol(TermoCriterio::OU),
+        term(TermoCriterio::Contendo, "OBS", "y"),
+        symbol(TermoCriterio::OU),
+        term(TermoCriterio::Periodo, "DATA", QDateTime(QDate(2020, 1, 1), QTime(0, 0)), FieldType::DateTime,
+             QVariant()),
+    };
+    const std::pair<int, QString> cases[] = {
+        {2, QStringLiteral("NOME empieza por 'entre %1 e' E MARCA termina en 'x' OU OBS contiene 'y' OU "
+                           "DATA entre 01/01/2020 y nulo")},
+        {3, QStringLiteral("NOME starts with 'entre %1 e' E MARCA ends with 'x' OU OBS contains 'y' OU "
+                           "DATA between 01/01/2020 and null")},
+    };
+    for (const auto& [language, expected] : cases) {
+        ui::setUiLanguage(language);
+        EXPECT_EQ(framework::readableCriterion(criterion), expected) << language;
+    }
+    ui::setUiLanguage(1);
 }
 
 }  // namespace

@@ -176,6 +176,13 @@ const QSet<QString> kNeverShown = {
     // The chart's tooltip is built from it with the chart's title, and that text has its line
     // ("Consumo mensal de %1 a %2").
     QStringLiteral("%1 de %2 a %3"),
+    // What a failed call leaves for the host in the application's error property: the host
+    // shows it as it is, and these come before any language was handed over or stand for an
+    // error that has no text.
+    QStringLiteral("O módulo Solicitação de Compra precisa de uma QApplication criada pelo programa que o "
+                   "carrega."),
+    QStringLiteral("Erro sem descrição no módulo Solicitação de Compra."),
+    QStringLiteral("Erro desconhecido no módulo Solicitação de Compra."),
 };
 
 TEST(CatalogueTest, EveryPortugueseTextOfTheCodeHasItsLine) {
