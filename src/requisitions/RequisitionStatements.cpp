@@ -120,7 +120,8 @@ const QStringList& updateRequisitionStatement() {
         QStringLiteral("  NUMERO_SOLICITACAO = :NUMERO_SOLICITACAO,"),
         QStringLiteral("  CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO_ORCAMENTO,"),
         QStringLiteral("  CODIGO_MATERIAL = :CODIGO_MATERIAL,"),
-        QStringLiteral("  DATA = :DATA,"),
+        // The list reads the day only: the stored time is kept unless the person changed the date.
+        QStringLiteral("  DATA = DECODE(:DATA, :OLD_DATA, DATA, :DATA),"),
         QStringLiteral("  QUANTIDADE = :QUANTIDADE,"),
         QStringLiteral("  PREVISAO_ENTREGA = :PREVISAO_ENTREGA,"),
         QStringLiteral("  APROVADO = :APROVADO,"),

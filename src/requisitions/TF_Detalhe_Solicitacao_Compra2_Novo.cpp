@@ -154,15 +154,17 @@ TF_Detalhe_Solicitacao_Compra2_Novo::TF_Detalhe_Solicitacao_Compra2_Novo(TF_Soli
          QStringLiteral("   AND UNIDADE_MEDIDA.CODIGO_UNIDADE_MEDIDA = MATERIAL.CODIGO_UNIDADE_MEDIDA"),
          QStringLiteral("   AND IDENTIFICACAO.CODIGO_IDENTIFICACAO = MATERIAL.CODIGO_IDENTIFICACAO"),
          QStringLiteral("   AND MATERIAL.CODIGO_MATERIAL=:material")});
-    Q_Anexos.setSql({QStringLiteral("SELECT a.id_solicitacao_compra_anexos,"),
-                     QStringLiteral("       a.ano_solicitacao,"),
-                     QStringLiteral("       a.numero_solicitacao,"), QStringLiteral("       a.nome_arquivo,"),
-                     QStringLiteral("       a.observacao,"), QStringLiteral("       a.anexo,"),
-                     QStringLiteral("       a.enviar_fornecedor,"), QStringLiteral("       a.usuario,"),
-                     QStringLiteral("       a.data"),
-                     QStringLiteral("  FROM dudev_mat.solicitacao_compra_anexos a"),
-                     QStringLiteral(" WHERE a.ano_solicitacao    = :ano_solicitacao"),
-                     QStringLiteral("   AND a.numero_solicitacao = :numero_solicitacao")});
+    Q_Anexos.setSql(
+        {QStringLiteral("SELECT a.id_solicitacao_compra_anexos,"),
+         QStringLiteral("       a.ano_solicitacao,"), QStringLiteral("       a.numero_solicitacao,"),
+         QStringLiteral("       a.nome_arquivo,"),
+         // The size stands for the file: its bytes are read only when it is opened, so
+         // that a requisition with large files opens at once.
+         QStringLiteral("       a.observacao,"), QStringLiteral("       LENGTH(a.anexo) tamanho,"),
+         QStringLiteral("       a.enviar_fornecedor,"), QStringLiteral("       a.usuario,"),
+         QStringLiteral("       a.data"), QStringLiteral("  FROM dudev_mat.solicitacao_compra_anexos a"),
+         QStringLiteral(" WHERE a.ano_solicitacao    = :ano_solicitacao"),
+         QStringLiteral("   AND a.numero_solicitacao = :numero_solicitacao")});
     preparaClassificacao();
     DS_Anexos = new ui::DataSource(&Q_Anexos, this);
     DS_Anexos->setObjectName(QStringLiteral("DS_Anexos"));
@@ -634,8 +636,9 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
     }
 
     // 9. An approved requisition is only looked at.
+    aprovada_ = editando() && campo("APROVADO").asString() == QLatin1String("S");
     if (editando()) {
-        if (campo("APROVADO").asString() == QLatin1String("S")) {
+        if (aprovada_) {
             HabilitaCampos(false);
         } else {
             HabilitaCampos(true);
@@ -649,7 +652,10 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
     // 10. The company: with data replication it is chosen only for a new requisition.
     const QVariant replicacao = ValorConfiguracao(QStringLiteral("UTILIZA_REPLICACAO_DADOS"));
     const bool replica = !db::detail::isNullValue(replicacao) && db::detail::toFloat(replicacao) == 1;
-    if (!replica) {
+    if (aprovada_) {
+        habilita(DBEdit1, false, corMenu());
+        b_Empresa->setEnabled(false);
+    } else if (!replica) {
         habilita(DBEdit1, true, corJanela());
         b_Empresa->setEnabled(true);
     } else if (inserindo()) {
@@ -666,6 +672,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
     plano_contas_unificado =
         db::detail::isNullValue(plano) ? 0 : static_cast<int>(db::detail::toInteger(plano));
     if (editando() && plano_contas_unificado == 1) verifica_conta_contabil(campo("CODIGO_EMPENHO").asFloat());
+    // The account's rule may offer the cost-object lookup again; an approved requisition keeps it shut.
+    if (aprovada_) HabilitaCampos(false);
 
     // 12. The classification group and the window's height.
     Label15->setText(plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil")
@@ -677,7 +685,11 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
 }
 
 bool TF_Detalhe_Solicitacao_Compra2_Novo::FormClose() {
-    const bool fecha = TF_DetailGrid2::FormClose();
+    // An approved requisition has nothing that may be saved: closing asks nothing, and whatever was
+    // typed goes with the window, as for a person who may not change records.
+    const bool fecha = aprovada_ || TF_DetailGrid2::FormClose();
+    // Cancel keeps the window exactly as it was: every lock stays in place.
+    if (!fecha) return false;
     FechaAnexos();
     Label17->clear();
     Label18->clear();
@@ -685,7 +697,18 @@ bool TF_Detalhe_Solicitacao_Compra2_Novo::FormClose() {
     rgTipoSolicitacao->setEnabled(true);
     SpeedButton6->setEnabled(true);
     HabilitaCampos(true);
-    return fecha;
+    return true;
+}
+
+void TF_Detalhe_Solicitacao_Compra2_Novo::Grava() {
+    // Every road to a save ends here; the buttons alone are not the lock.
+    if (aprovada_) {
+        ui::interaction().message(this, ui::MessageIcon::Warning,
+                                  QStringLiteral("Esta solicitação já foi aprovada e não pode ser alterada."),
+                                  ui::Buttons::Ok);
+        throw db::Abort();
+    }
+    TF_DetailGrid2::Grava();
 }
 
 void TF_Detalhe_Solicitacao_Compra2_Novo::HabilitaCampos(bool on) {
@@ -737,29 +760,39 @@ void limpaControleAtivo(QWidget* window) {
 
 void TF_Detalhe_Solicitacao_Compra2_Novo::B_NovoClick() {
     terminaDigitacao(this);
-    // 1. The commitment's or the material's check, and the stock panel.
-    if (!DBEdit14->text().isEmpty())
-        DBEdit14Exit(DBEdit14);
-    else
-        DBEdit2Exit(DBEdit2);
-    AtualizaEstoque();
+    if (aprovada_) {
+        // An approved requisition is never written: the next one starts without saving it, and
+        // what the window or the person changed in it is dropped.
+        solicitacao().cancel();
+    } else {
+        // 1. The commitment's or the material's check, and the stock panel.
+        if (!DBEdit14->text().isEmpty())
+            DBEdit14Exit(DBEdit14);
+        else
+            DBEdit2Exit(DBEdit2);
+        AtualizaEstoque();
 
-    // 2, 3. Commitment and requester.
-    exigeEmpenhoESolicitante();
+        // 2, 3. Commitment and requester.
+        exigeEmpenhoESolicitante();
 
-    // 4. The delivery date as shown.
+        // 4. The delivery date as shown.
+        garanteEdicao();
+        const QDate entrega = edtPrevisaoEntrega->date();
+        if (entrega.isValid())
+            campo("PREVISAO_ENTREGA").setAsDateTime(entrega.startOfDay());
+        else
+            campo("PREVISAO_ENTREGA").clear();
+
+        // 5. Save. A refused save leaves the requisition as it was, its locks included.
+        Grava();
+    }
+
+    // Then the next requisition, shown; only now are its type and material free again.
     Lista->situacao = QStringLiteral("N");
-    garanteEdicao();
-    const QDate entrega = edtPrevisaoEntrega->date();
-    if (entrega.isValid())
-        campo("PREVISAO_ENTREGA").setAsDateTime(entrega.startOfDay());
-    else
-        campo("PREVISAO_ENTREGA").clear();
     rgTipoSolicitacao->setEnabled(true);
     SpeedButton6->setEnabled(true);
-
-    // 5. Save, start the next requisition, show it.
-    TF_DetailGrid2::B_NovoClick();
+    Novo();
+    if (OnShow) OnShow();
 
     // 6. Everything typeable again for the new requisition.
     Label17->clear();

@@ -158,6 +158,8 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     // --- handlers
     void B_NovoClick() override;
     void B_GravaClick() override;
+    // Refuses to write an approved requisition, whichever road the save came by.
+    void Grava() override;
     void rgTipoSolicitacaoClick();
     // Enables or disables the data controls and the buttons of the window (only the enabled state);
     // B_Sair and B_Novo stay enabled, the date editors and the menus are left alone.
@@ -262,6 +264,8 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
   protected:
     void FormShow() override;
     bool FormClose() override;
+    // Tab and Enter walk the cells of the attachment list; elsewhere as in every editing window.
+    bool FormKeyPress(QKeyEvent* key) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -282,6 +286,10 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     void mostraClassificacao();
     void habilitaOrdemServico(bool habilita);
     QDateTime agora() const;
+
+    // The requisition shown was approved when the window opened it: nothing of it may be saved
+    // from this window, and its controls stay locked until a further new requisition starts.
+    bool aprovada_ = false;
 
     lookup::TF_PesquisaGlobal* pesquisaGlobal_ = nullptr;
     lookup::TF_PesquisaGlobal2* pesquisaGlobal2_ = nullptr;

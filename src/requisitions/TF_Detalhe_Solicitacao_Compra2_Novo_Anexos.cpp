@@ -1,11 +1,13 @@
 // Page "Anexos" of the requisition detail window: the files attached to the requisition, stored in
 // the attachment table. Changes made in the list belong to that table, not to the requisition:
 // each one is written and committed the moment it is posted.
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QStyle>
@@ -17,10 +19,12 @@
 
 #include "frame/RotinasBanco.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/Focus.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Interaction.h"
 #include "requisitions/AnexosArquivos.h"
@@ -186,8 +190,9 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FechaAnexos() {
 void TF_Detalhe_Solicitacao_Compra2_Novo::B_AdicionaAnexoClick() {
     terminaEdicao(cxGrid5);
     // 1. The file needs the requisition in the table: a new one is stored now, with its number.
-    //    A refused save ends here.
-    if (editandoOuInserindo()) {
+    //    A refused save ends here. An approved requisition is in the table already and is never
+    //    written again; its files may still be added.
+    if (editandoOuInserindo() && !aprovada_) {
         Grava();
         solicitacao().edit();
     }
@@ -207,6 +212,7 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_AdicionaAnexoClick() {
     }
     Q_Anexos.edit();
     cxGrid5->setSelectedIndex(0);
+    cxGrid5->setFocus(Qt::OtherFocusReason);
 }
 
 double TF_Detalhe_Solicitacao_Compra2_Novo::insereAnexo(const QString& arquivo) {
@@ -278,7 +284,19 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_VisualizaAnexoClick() {
     // The stored name may come from anywhere: it only ever names a file inside the private folder.
     const QString nome =
         requisitions::anexos::nomeSimples(Q_Anexos.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString());
-    const QByteArray conteudo = Q_Anexos.fieldByName(QStringLiteral("ANEXO")).asBytes();
+    const QVariant chave = Q_Anexos.fieldByName(kChave).value();
+    if (db::detail::isNullValue(chave)) return;
+    db::Query arquivo;
+    arquivo.setSql({QStringLiteral("SELECT /*PRG #1597*/ a.anexo"),
+                    QStringLiteral("  FROM dudev_mat.solicitacao_compra_anexos a"),
+                    QStringLiteral(" WHERE a.id_solicitacao_compra_anexos = :id_solicitacao_compra_anexos")});
+    arquivo.paramByName(QStringLiteral("id_solicitacao_compra_anexos"))
+        .setAsFloat(db::detail::toFloat(chave));
+    arquivo.open();
+    // Removed by someone else since the list was read: there is nothing to open.
+    if (arquivo.isEmpty()) return;
+    const QByteArray conteudo = arquivo.field(0).asBytes();
+    arquivo.close();
     if (requisitions::anexos::tipoExecutavel(nome, conteudo) &&
         ui::interaction().message(
             this, ui::MessageIcon::Warning,
@@ -290,6 +308,51 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_VisualizaAnexoClick() {
         return;
     const QString caminho = requisitions::anexos::gravaCopiaPrivada(nome, conteudo);
     ui::interaction().openDocument(caminho);
+}
+
+bool TF_Detalhe_Solicitacao_Compra2_Novo::FormKeyPress(QKeyEvent* key) {
+    QWidget* foco = QApplication::focusWidget();
+    const bool naLista = foco && (foco == cxGrid5 || cxGrid5->isAncestorOf(foco));
+    const Qt::KeyboardModifiers modificadores = key->modifiers() & ~Qt::KeypadModifier;
+    const bool enter =
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modificadores == Qt::NoModifier;
+    const bool tab = key->key() == Qt::Key_Tab && modificadores == Qt::NoModifier;
+    const bool voltaTab =
+        key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && modificadores == Qt::ShiftModifier);
+    if (!naLista || !(enter || tab || voltaTab)) return TF_DetailGrid2::FormKeyPress(key);
+
+    // A description being typed goes into its field first, as leaving the cell would.
+    terminaEdicao(cxGrid5);
+    QAbstractItemModel* modelo = cxGrid5->model();
+    const QModelIndex atual = cxGrid5->currentIndex();
+    const int colunas = modelo->columnCount();
+    if (!atual.isValid() || colunas == 0) {
+        if (enter) return false;
+        ui::focusNextControl(cxGrid5, tab);
+        return true;
+    }
+    int linha = atual.row();
+    int coluna = atual.column();
+    if (enter) {
+        // Enter stays in the row, going round to its first cell.
+        coluna = coluna + 1 < colunas ? coluna + 1 : 0;
+    } else if (tab) {
+        if (++coluna == colunas) {
+            coluna = 0;
+            ++linha;
+        }
+    } else if (--coluna < 0) {
+        coluna = colunas - 1;
+        --linha;
+    }
+    if (linha >= modelo->rowCount() && modelo->canFetchMore({})) modelo->fetchMore({});
+    if (linha < 0 || linha >= modelo->rowCount()) {
+        // Past the last cell (or before the first) the keyboard leaves the list.
+        ui::focusNextControl(cxGrid5, tab);
+        return true;
+    }
+    cxGrid5->setCurrentIndex(modelo->index(linha, coluna));
+    return true;
 }
 
 void TF_Detalhe_Solicitacao_Compra2_Novo::Q_AnexosBeforePost(db::Query& q) {

@@ -583,7 +583,9 @@ void Statement::bindStep(sqlite3_stmt* stmt) {
             }
             case ValueType::Blob: {
                 const Blob& b = v->asBlob();
-                rc = sqlite3_bind_blob64(stmt, i, b.data(), b.size(), SQLITE_TRANSIENT);
+                // SQLite takes a blob without a data pointer for NULL: 0 bytes are bound as such.
+                rc = b.empty() ? sqlite3_bind_zeroblob(stmt, i, 0)
+                               : sqlite3_bind_blob64(stmt, i, b.data(), b.size(), SQLITE_TRANSIENT);
                 break;
             }
             case ValueType::Date: {

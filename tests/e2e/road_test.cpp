@@ -294,3 +294,93 @@ TEST_F(RoadTest, ARequisitionIsEnteredChangedWrittenOffReinstatedGivenAFileAndDe
               antes.toInt());
     EXPECT_EQ(sql(QStringLiteral("select count(*)") + doAnexo), QStringLiteral("0")) << "deleted with it";
 }
+
+// What the detail window locks stays locked on every keyboard road: an approved requisition is
+// never saved (typing, Ctrl+S, Esc), and Cancel at the close question of a requisition in a purchase
+// process leaves its quantity locked for the save that follows.
+TEST_F(RoadTest, LockedRequisitionsStayLockedWhateverKeysArePressed) {
+    // Where the detail window shows the quantity and the brand (its layout is fixed; DejaVu fonts).
+    const QPoint kQuantidade(435, 364);
+    const QPoint kMarca(228, 364);
+    const QPoint kEntrega(719, 364);
+    const auto execute = [&](const std::string& statement) {
+        auto session = server::Session::open(file);
+        session->execute(statement);
+    };
+    // Only the requisition `numero` is listed: the others are written off.
+    const auto soLista = [&](int numero) {
+        execute(
+            "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL"
+            " WHERE NUMERO_SOLICITACAO = " +
+            std::to_string(numero));
+        execute(
+            "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET DATA_BAIXA = SYSDATE, USUARIO_BAIXA = 'ROAD'"
+            " WHERE NUMERO_SOLICITACAO <> " +
+            std::to_string(numero));
+    };
+    const QString linha = QStringLiteral(
+        "select quantidade || '|' || nvl(marca, '-') || '|' || to_char(previsao_entrega, 'YYYY-MM-DD') ||"
+        " '|' || to_char(data, 'YYYY-MM-DD HH24:MI:SS') || '|' || aprovado"
+        " from dudev_mat.solicitacao_compra where numero_solicitacao = %1");
+    const QString lista = x.waitWindow(kLista);
+    ASSERT_FALSE(lista.isEmpty()) << host.readAll().toStdString();
+    const auto abre = [&] {
+        x.focus(lista);
+        x.keys({QStringLiteral("F9")});
+        x.click(lista, kPrimeiraLinha.x(), kPrimeiraLinha.y());
+        x.keys({QStringLiteral("alt+Return")});
+        const QString detalhe = x.waitWindow(kDetalhe);
+        EXPECT_FALSE(detalhe.isEmpty());
+        if (!detalhe.isEmpty()) x.focus(detalhe);
+        return detalhe;
+    };
+
+    // Requisition 2, approved: the quantity clicked and typed into, the delivery date (the only
+    // field open) changed, Ctrl+S, Esc. The window closes without a question and stores nothing.
+    soLista(2);
+    const QString aprovadaAntes = sql(linha.arg(2));
+    QString detalhe = abre();
+    ASSERT_FALSE(detalhe.isEmpty());
+    x.click(detalhe, kQuantidade.x(), kQuantidade.y());
+    x.type(QStringLiteral("99"));
+    x.click(detalhe, kEntrega.x(), kEntrega.y());
+    x.keys({QStringLiteral("ctrl+a")});
+    x.type(QStringLiteral("01012030"));
+    x.screenshot(QStringLiteral("lock-01-approved-typed"));
+    x.keys({QStringLiteral("ctrl+s")});
+    x.keys({QStringLiteral("Escape")});
+    EXPECT_TRUE(x.waitGone(kDetalhe)) << "closing an approved requisition asks nothing";
+    EXPECT_TRUE(x.waitGone(QStringLiteral("^Confirmação$")));
+    EXPECT_EQ(sql(linha.arg(2)), aprovadaAntes);
+
+    // Requisition 4, in a purchase process and waiting for approval: the brand typed, Esc, Cancel
+    // (Esc again, in the question); then the quantity clicked and typed into, and Ctrl+S. The brand
+    // is stored, the quantity is not.
+    // The road's own material, which every save rule lets through.
+    execute(
+        "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET APROVADO = 'P', MARCA = NULL, CODIGO_MATERIAL = 40,"
+        " CODIGO_ALMOXARIFADO = 1 WHERE NUMERO_SOLICITACAO = 4");
+    soLista(4);
+    const QString quantidadeAntes = sql(
+        QStringLiteral("select quantidade from dudev_mat.solicitacao_compra where numero_solicitacao = 4"));
+    detalhe = abre();
+    ASSERT_FALSE(detalhe.isEmpty());
+    x.click(detalhe, kMarca.x(), kMarca.y());
+    x.type(QStringLiteral("ABC"));
+    x.keys({QStringLiteral("Escape")});
+    const QString pergunta = x.waitWindow(QStringLiteral("^Confirmação$"));
+    ASSERT_FALSE(pergunta.isEmpty()) << "the brand was changed: closing asks";
+    x.focus(pergunta);
+    x.screenshot(QStringLiteral("lock-02-question"));
+    x.keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(x.waitGone(QStringLiteral("^Confirmação$")));
+    x.focus(detalhe);
+    x.click(detalhe, kQuantidade.x(), kQuantidade.y());
+    x.type(QStringLiteral("99"));
+    x.screenshot(QStringLiteral("lock-03-after-cancel"));
+    x.keys({QStringLiteral("ctrl+s")});
+    ASSERT_TRUE(x.waitGone(kDetalhe)) << "the save went through: see the screenshots";
+    EXPECT_EQ(sql(QStringLiteral("select quantidade || '|' || marca from dudev_mat.solicitacao_compra"
+                                 " where numero_solicitacao = 4")),
+              quantidadeAntes + QStringLiteral("|ABC99"));
+}

@@ -56,7 +56,9 @@ void Param::setAsInteger(qint64 v) {
 
 void Param::setAsString(const QString& v) {
     type_ = FieldType::String;
-    value_ = v.isEmpty() ? QVariant() : QVariant(v);
+    // Bytes are a value even when there are none: a 0-byte file is stored as 0 bytes, not as
+    // NULL (clear() gives NULL).
+    value_ = QVariant(v);
 }
 
 void Param::setAsDateTime(const QDateTime& v) {
@@ -66,7 +68,9 @@ void Param::setAsDateTime(const QDateTime& v) {
 
 void Param::setAsBytes(const QByteArray& v) {
     type_ = FieldType::Blob;
-    value_ = v.isEmpty() ? QVariant() : QVariant(v);
+    // Bytes are a value even when there are none: a 0-byte file is stored as 0 bytes, not as
+    // NULL (clear() gives NULL).
+    value_ = QVariant(v);
 }
 
 void Param::clear() { value_ = QVariant(); }

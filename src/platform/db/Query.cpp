@@ -303,6 +303,11 @@ namespace {
 server::Value bindValue(const Param& p) {
     if (p.isNull()) return {};
     const QVariant& v = p.value();
+    // Bytes set on purpose go as they are: an empty array is a 0-byte value, not NULL.
+    if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray b = v.toByteArray();
+        return server::Value::blob(server::Blob(b.begin(), b.end()));
+    }
     // Text meant as a number or a date (typed into a filter, for instance) is read as that type.
     if (v.typeId() == QMetaType::QString) {
         switch (p.dataType()) {

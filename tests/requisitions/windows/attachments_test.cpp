@@ -722,21 +722,126 @@ TEST_F(AttachmentsTest, AFileThatMayRunAProgramIsOpenedOnlyAfterAWarningAnswered
 // --- an approved requisition ------------------------------------------------------------------------
 
 TEST_F(AttachmentsTest, ApprovedRequisitionOpensItsFilesAndKeepsTheListAndMenuUsable) {
-    naJanela(2, [&](QWidget&) {
-        EXPECT_FALSE(d().B_AdicionaAnexo->isEnabled());
-        EXPECT_FALSE(d().B_ExcluiAnexo->isEnabled());
-        EXPECT_TRUE(d().B_VisualizaAnexo->isEnabled());
-        for (QAction* item : {d().Adiciona1, d().Exclui1, d().VisualizaAnexo1})
-            EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
-        EXPECT_TRUE(d().cxGrid5->isEnabled());
+    naJanela(
+        2,
+        [&](QWidget&) {
+            EXPECT_FALSE(d().B_AdicionaAnexo->isEnabled());
+            EXPECT_FALSE(d().B_ExcluiAnexo->isEnabled());
+            EXPECT_TRUE(d().B_VisualizaAnexo->isEnabled());
+            for (QAction* item : {d().Adiciona1, d().Exclui1, d().VisualizaAnexo1})
+                EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+            EXPECT_TRUE(d().cxGrid5->isEnabled());
 
+            d().B_VisualizaAnexo->click();
+            EXPECT_EQ(script.openedDocuments(),
+                      (std::vector<QString>{privada + QStringLiteral("/nota.txt")}));
+            EXPECT_EQ(leArquivo(privada + QStringLiteral("/nota.txt")), "AB");
+
+            grade();
+            clica(0, 2);
+            EXPECT_EQ(anexo(3, "ENVIAR_FORNECEDOR"), "0") << "the supplier flag still ticks";
+
+            // A file is still added through the list's menu; the approved requisition is not saved.
+            d().Adiciona1->trigger();
+            EXPECT_EQ(anexosDe(2), 2);
+            EXPECT_TRUE(script.messages().empty())
+                << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+        },
+        [&] { script.fileName(origem(QStringLiteral("aditivo.pdf"), "%PDF-1.4")); });
+    EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(gravado(2, "APROVADO"), "S");
+}
+
+// --- reading the files --------------------------------------------------------------------------
+
+// The list carries each file's size, not its bytes: they are read when the file is opened, so what
+// is opened is what the table holds at that moment.
+TEST_F(AttachmentsTest, TheListReadsSizesAndAFileIsReadWhenOpened) {
+    naJanela(1, [&](QWidget&) {
+        EXPECT_EQ(a().findField(QStringLiteral("ANEXO")), nullptr) << "no file's bytes in the list";
+        ASSERT_TRUE(anexoAtual(1));
+        EXPECT_EQ(a().fieldByName(QStringLiteral("TAMANHO")).asInteger(), 4);
+        ASSERT_TRUE(anexoAtual(2));
+        EXPECT_EQ(a().fieldByName(QStringLiteral("TAMANHO")).asInteger(), 3);
+
+        // Replaced by another program after the list was read.
+        auto stmt = host->prepare(
+            "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS SET ANEXO = :ANEXO WHERE "
+            "ID_SOLICITACAO_COMPRA_ANEXOS = 2");
+        const QByteArray novo("\xFF\xD8\xFF\xE0 nova foto", 14);
+        stmt->bind("ANEXO", server::Value::blob(server::Blob(novo.begin(), novo.end())));
+        stmt->execute();
         d().B_VisualizaAnexo->click();
-        EXPECT_EQ(script.openedDocuments(), (std::vector<QString>{privada + QStringLiteral("/nota.txt")}));
-        EXPECT_EQ(leArquivo(privada + QStringLiteral("/nota.txt")), "AB");
+        ASSERT_EQ(script.openedDocuments().size(), 1u);
+        EXPECT_EQ(leArquivo(script.openedDocuments()[0]), novo);
 
+        // Removed by another program: there is nothing to open.
+        ASSERT_TRUE(anexoAtual(1));
+        exec("DELETE FROM DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS WHERE ID_SOLICITACAO_COMPRA_ANEXOS = 1");
+        d().B_VisualizaAnexo->click();
+        EXPECT_EQ(script.openedDocuments().size(), 1u);
+    });
+    EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(AttachmentsTest, AnEmptyFileIsAttachedAndKeptAsNoBytesAndOpens) {
+    const QString vazio = origem(QStringLiteral("vazio.txt"), QByteArray());
+    naJanela(
+        1,
+        [&](QWidget&) {
+            d().B_AdicionaAnexo->click();
+            EXPECT_EQ(a().fieldByName(QStringLiteral("NOME_ARQUIVO")).asString(), "vazio.txt");
+            EXPECT_EQ(a().fieldByName(QStringLiteral("TAMANHO")).asString(), "0") << "0 bytes, not nothing";
+            d().B_VisualizaAnexo->click();
+        },
+        [&] { script.fileName(vazio); });
+    EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS WHERE NOME_ARQUIVO = "
+                     "'vazio.txt' AND ANEXO IS NOT NULL AND LENGTH(ANEXO) = 0")
+                  .asInteger(),
+              1);
+    ASSERT_EQ(script.openedDocuments().size(), 1u);
+    EXPECT_EQ(script.openedDocuments()[0], privada + QStringLiteral("/vazio.txt"));
+    EXPECT_TRUE(QFileInfo::exists(script.openedDocuments()[0]));
+    EXPECT_EQ(leArquivo(script.openedDocuments()[0]), QByteArray());
+}
+
+// Tab walks the cells of the list row after row and leaves it past its last cell; Shift+Tab walks
+// back; Enter ends the description being typed and goes on to the next cell of the row.
+TEST_F(AttachmentsTest, TabAndEnterMoveBetweenTheCellsOfTheList) {
+    naJanela(1, [&](QWidget&) {
+        ui::DbGrid* grid = d().cxGrid5;
         grade();
-        clica(0, 2);
-        EXPECT_EQ(anexo(3, "ENVIAR_FORNECEDOR"), "0") << "the supplier flag still ticks";
+        const auto celula = [&] {
+            return std::pair<int, int>(grid->currentIndex().row(), grid->currentIndex().column());
+        };
+        const auto tecla = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), key, mods);
+        };
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+
+        digitaDescricao(QStringLiteral("Proposta final"));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), grid) << "Enter stays in the list";
+        EXPECT_EQ(celula(), std::make_pair(0, 1));
+        EXPECT_EQ(a().fieldByName(QStringLiteral("OBSERVACAO")).asString(), "Proposta final");
+        for (int c = 2; c < 5; ++c) tecla(Qt::Key_Tab);
+        EXPECT_EQ(celula(), std::make_pair(0, 4));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(celula(), std::make_pair(0, 0)) << "Enter goes round the row";
+        for (int c = 0; c < 5; ++c) tecla(Qt::Key_Tab);
+        EXPECT_EQ(celula(), std::make_pair(1, 0)) << "past the row's last cell, the next row";
+        EXPECT_EQ(anexo(1, "OBSERVACAO"), "Proposta final") << "the row left is settled at once";
+        tecla(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(celula(), std::make_pair(0, 4));
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        grid->setCurrentIndex(grid->model()->index(1, 4));
+        tecla(Qt::Key_Tab);
+        QWidget* foco = QApplication::focusWidget();
+        EXPECT_TRUE(foco && foco != grid && !grid->isAncestorOf(foco))
+            << "past the last cell, out of the list";
     });
     EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
 }

@@ -7,16 +7,19 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DetailWindowFixture.h"
 #include "lookup/TF_PesquisaGlobal.h"
 #include "lookup/TF_PesquisaGlobal2.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
@@ -674,3 +677,199 @@ TEST_F(DetailWindowTest, NewButtonRefusesWithoutCommitmentOrRequesterAndStartsNo
 }
 
 }  // namespace
+
+// --- what the window locks stays locked -----------------------------------------------------------
+
+namespace {
+
+// A reason for which the window locks controls of a requisition it may still save, with the
+// controls it locks and the stored columns they guard.
+struct Trava {
+    const char* name;
+    int numero;
+    std::string preparo;
+    std::function<std::vector<QWidget*>(Detalhe&)> travados;
+    std::vector<const char*> colunas;
+};
+
+std::vector<Trava> travasSalvaveis() {
+    return {
+        {"in a purchase process",
+         4,
+         "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET APROVADO = 'P' WHERE NUMERO_SOLICITACAO = 4",
+         [](Detalhe& w) {
+             return std::vector<QWidget*>{w.DBEdit2, w.DBEdit3, w.SpeedButton6};
+         },
+         {"CODIGO_MATERIAL", "QUANTIDADE"}},
+        {"company of an existing requisition under data replication",
+         1,
+         "UPDATE DUDEV.CONFIG_DUDEV SET UTILIZA_REPLICACAO_DADOS = 1",
+         [](Detalhe& w) {
+             return std::vector<QWidget*>{w.DBEdit1, w.b_Empresa};
+         },
+         {"CODIGO_EMPRESA"}},
+    };
+}
+
+}  // namespace
+
+TEST_F(DetailWindowTest, CancelAtTheCloseQuestionLeavesEveryLockInPlace) {
+    for (const Trava& t : travasSalvaveis()) {
+        SCOPED_TRACE(t.name);
+        exec(t.preparo);
+        abreLista();
+        ASSERT_TRUE(seleciona(t.numero));
+        std::vector<std::string> antes;
+        for (const char* c : t.colunas) antes.push_back(gravado(t.numero, c));
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            digita(d().DBEdit5, QStringLiteral("OUTRA MARCA"));
+            script.answer(ui::Answer::Cancel);
+            QTest::keyClick(d().DBEdit5, Qt::Key_Escape);
+            EXPECT_TRUE(w.isVisible()) << "Cancel keeps the window open";
+            for (QWidget* control : t.travados(d()))
+                EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            // Typing where the window locked changes nothing; the save keeps what was stored.
+            for (QWidget* control : t.travados(d()))
+                if (auto* edit = qobject_cast<QLineEdit*>(control))
+                    QTest::keyClicks(edit, QStringLiteral("9"));
+            QTest::keyClick(d().DBEdit5, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_FALSE(w.isVisible()) << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+            return 0;
+        });
+        lista->B_Altera->click();
+        EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gravado(t.numero, "MARCA"), "OUTRA MARCA");
+        for (std::size_t i = 0; i < t.colunas.size(); ++i)
+            EXPECT_EQ(gravado(t.numero, t.colunas[i]), antes[i]);
+        script.clearRecords();
+        lista.reset();
+    }
+}
+
+TEST_F(DetailWindowTest, NewButtonWhoseSaveIsRefusedLeavesEveryLockInPlace) {
+    for (const Trava& t : travasSalvaveis()) {
+        SCOPED_TRACE(t.name);
+        exec(t.preparo);
+        // The save rules refuse a quantity of nothing; it is stored so for the test.
+        exec("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET QUANTIDADE = 0 WHERE NUMERO_SOLICITACAO = " +
+             std::to_string(t.numero));
+        abreLista();
+        ASSERT_TRUE(seleciona(t.numero));
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            d().B_Novo->click();
+            EXPECT_EQ(script.messageTexts(),
+                      QStringList({QStringLiteral("A quantidade deve ser maior ZERO !")}));
+            EXPECT_EQ(q().state(), db::DataSetState::Edit) << "no new requisition was started";
+            EXPECT_EQ(lista->situacao, "A");
+            for (QWidget* control : t.travados(d()))
+                EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            q().cancel();
+            d().B_Sair->click();
+            return 0;
+        });
+        lista->B_Altera->click();
+        script.clearRecords();
+        lista.reset();
+    }
+}
+
+TEST_F(DetailWindowTest, ApprovedRequisitionIsNeverSavedWhicheverRoadIsTaken) {
+    config("DATA_SOLICITACAO_COMPRA", 1);
+    const std::string entrega = "TO_CHAR(PREVISAO_ENTREGA, 'DD/MM/YYYY')";
+    const std::string pedido = "TO_CHAR(DATA, 'DD/MM/YYYY HH24:MI:SS')";
+    abreLista();
+    const long long antes = requisicoes();
+    const std::string entregaAntes = gravado(2, entrega.c_str());
+    const std::string pedidoAntes = gravado(2, pedido.c_str());
+    // The date editors are the window's only open fields; what is typed there is never stored.
+    const auto digitaDatas = [&] {
+        digita(d().edtPrevisaoEntrega, QStringLiteral("01012030"));
+        digita(d().edtDataSolicitacao, QStringLiteral("02012030"));
+    };
+    const struct {
+        const char* name;
+        std::function<void(QWidget&)> road;
+    } roads[] = {
+        {"Ctrl+S, then Esc",
+         [&](QWidget& w) {
+             QTest::keyClick(d().edtDataSolicitacao, Qt::Key_S, Qt::ControlModifier);
+             EXPECT_TRUE(w.isVisible()) << "the save is shut";
+             QTest::keyClick(d().edtDataSolicitacao, Qt::Key_Escape);
+             EXPECT_FALSE(w.isVisible()) << "closing asks nothing: there is nothing it could save";
+         }},
+        {"Novo",
+         [&](QWidget& w) {
+             d().B_Novo->click();
+             EXPECT_TRUE(w.isVisible());
+             EXPECT_EQ(q().state(), db::DataSetState::Insert) << "the next requisition starts";
+             EXPECT_TRUE(d().B_Grava->isEnabled()) << "and may be saved";
+             EXPECT_TRUE(d().DBEdit2->isEnabled());
+             q().cancel();
+             d().B_Sair->click();
+         }},
+        {"a save asked for by any other road",
+         [&](QWidget& w) {
+             EXPECT_THROW(d().Grava(), db::Abort);
+             EXPECT_EQ(
+                 script.messageTexts(),
+                 QStringList({QStringLiteral("Esta solicitação já foi aprovada e não pode ser alterada.")}));
+             EXPECT_TRUE(w.isVisible());
+             d().B_Sair->click();
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.name);
+        script.clearRecords();
+        ASSERT_TRUE(seleciona(2));
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            EXPECT_FALSE(d().B_Grava->isEnabled());
+            digitaDatas();
+            r.road(w);
+            return 0;
+        });
+        lista->B_Altera->click();
+        EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gravado(2, entrega.c_str()), entregaAntes);
+        EXPECT_EQ(gravado(2, pedido.c_str()), pedidoAntes);
+        EXPECT_EQ(requisicoes(), antes);
+    }
+}
+
+// The list shows the day of a requisition; saving it keeps the time it was made at unless the
+// person changed the date.
+TEST_F(DetailWindowTest, SavingKeepsTheTimeOfTheRequestUnlessTheDateWasChanged) {
+    config("DATA_SOLICITACAO_COMPRA", 1);
+    // Requisition 1 was made on 01/03/2020 at 09:30; the cases run in order on it.
+    const struct {
+        const char* name;
+        const char* digitada;  // typed into the request date ("" for nothing)
+        const char* gravada;
+    } cases[] = {
+        {"date untouched", "", "2020-03-01 09:30:00"},
+        {"the same day typed again", "01032020", "2020-03-01 09:30:00"},
+        {"another day", "28022020", "2020-02-28 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        abreLista();
+        ASSERT_TRUE(seleciona(1));
+        EXPECT_EQ(mostrado(1, "DATA"), "01/03/2020") << "the list shows the day";
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            digita(d().DBEdit5, QStringLiteral("WEG"));
+            if (*c.digitada) digita(d().edtDataSolicitacao, QString::fromUtf8(c.digitada));
+            d().B_Grava->click();
+            EXPECT_FALSE(w.isVisible()) << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+            return 0;
+        });
+        lista->B_Altera->click();
+        EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gravado(1, "MARCA"), "WEG");
+        EXPECT_EQ(gravado(1, "TO_CHAR(DATA, 'YYYY-MM-DD HH24:MI:SS')"), c.gravada);
+        script.clearRecords();
+        lista.reset();
+    }
+}
