@@ -554,6 +554,10 @@ void copyDatabase(sqlite3* from, const std::string& to) {
 // pg_dump's custom format of the whole database, one consistent snapshot while others write. The
 // program runs without a shell, its arguments as a list; the password reaches it through the
 // environment or the password file only.
+// The session table's rows are left out: each belongs to the live server process that wrote it
+// and means nothing in a restored database, and its row-level rule (which holds even for the
+// table's owner) would otherwise stop every dump but a superuser's, the only road on a hosted
+// server. Nobody is given a way past the rule.
 int backupPostgres(const std::string& conninfo, const std::string& dest, std::ostream& out) {
     const std::string database = checkConnectionString(conninfo);
     namespace fs = std::filesystem;
@@ -565,6 +569,7 @@ int backupPostgres(const std::string& conninfo, const std::string& dest, std::os
     QProcess dump;
     dump.setProgram(QString::fromLocal8Bit(configured && *configured ? configured : "pg_dump"));
     dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                       QStringLiteral("--exclude-table-data=dudev.dudev_session"),
                        QStringLiteral("--file=") + QString::fromStdString(part),
                        QStringLiteral("--dbname=") + QString::fromStdString(conninfo)});
     dump.setProcessChannelMode(QProcess::SeparateChannels);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +88,68 @@ TEST(PgConsole, CreateCheckUserAndBackup) {
     const std::string role = "comprador_" + std::to_string(::getpid());
     pg.exec("DROP OWNED BY " + role);
     pg.exec("DROP ROLE " + role);
+}
+
+// The connection string of `uri` logging in as `role`.
+std::string asRole(const std::string& uri, const std::string& role) {
+    return uri.substr(0, uri.find("://") + 3) + role + uri.substr(uri.find('@'));
+}
+
+// A hosted server gives no superuser: the administrator that owns the database and may create
+// roles backs it up and restores the copy into a fresh database of its own. The session table's
+// rows stay out of the copy (they belong to live sessions, which a restored database has none
+// of), and its rule still hides each session's rows from the others after the restore.
+TEST(PgConsole, TheDatabaseOwnerBacksUpAndRestoresWithoutBeingSuperuser) {
+    testsupport::PgScratchDatabase db;
+    testsupport::PgScratchDatabase fresh;
+    const std::string admin = "administrador_" + std::to_string(::getpid());
+    PgConn cluster(db.uri());
+    cluster.exec("CREATE ROLE " + admin + " LOGIN CREATEROLE");
+    cluster.exec("ALTER DATABASE " + db.name() + " OWNER TO " + admin);
+    cluster.exec("ALTER DATABASE " + fresh.name() + " OWNER TO " + admin);
+
+    ConsoleRun r = console(
+        {"create", asRole(db.uri(), admin), "--requisitions", "25", "--movements", "50", "--seed", "9"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    {
+        PgConn dudev(asRole(db.uri(), "dudev"));
+        dudev.exec(
+            "INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES ('*BDE*LANGUAGE', 1, '3')");
+    }
+    TempDir dir;
+    const std::string dest = dir.file("site.dump");
+    r = console({"backup", asRole(db.uri(), admin), dest});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    QProcess restore;
+    restore.start(QStringLiteral("pg_restore"),
+                  {QStringLiteral("--no-password"), QStringLiteral("--exit-on-error"),
+                   QStringLiteral("--dbname=") + QString::fromStdString(asRole(fresh.uri(), admin)),
+                   QString::fromStdString(dest)});
+    ASSERT_TRUE(restore.waitForFinished(120000));
+    ASSERT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+
+    PgConn original(db.uri()), copy(fresh.uri());
+    for (const char* table : {"dudev_mat.solicitacao_compra", "dudev_mat.movimento_estoque", "dudev.usuario"})
+        EXPECT_EQ(copy.value(std::string("SELECT count(*) FROM ") + table),
+                  original.value(std::string("SELECT count(*) FROM ") + table))
+            << table;
+    EXPECT_EQ(copy.value("SELECT count(*) FROM dudev.dudev_session"), "0");
+    EXPECT_EQ(
+        copy.value(
+            "SELECT relforcerowsecurity::text FROM pg_class WHERE oid = 'dudev.dudev_session'::regclass"),
+        "true");
+    r = console({"check", asRole(fresh.uri(), admin)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+
+    for (const auto& name : {db.name(), fresh.name()})
+        cluster.exec("ALTER DATABASE " + name + " OWNER TO postgres");
+    for (const auto& uri : {db.uri(), fresh.uri()}) {
+        PgConn each(uri);
+        each.exec("REASSIGN OWNED BY " + admin + " TO postgres");
+        each.exec("DROP OWNED BY " + admin);
+    }
+    cluster.exec("DROP ROLE " + admin);
 }
 
 // A database the module's was never created in is not sound.
