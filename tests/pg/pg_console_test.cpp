@@ -152,6 +152,76 @@ TEST(PgConsole, TheDatabaseOwnerBacksUpAndRestoresWithoutBeingSuperuser) {
     cluster.exec("DROP ROLE " + admin);
 }
 
+// On the server as on a file: a user is made once, and a change touches only what it names: the
+// role's password (its verifier) stays unless a new one is asked for, and the module's own roles
+// are never changed through this command.
+TEST(PgConsole, UserIsCreatedOnceAndChangedOnlyWhereNamed) {
+    testsupport::PgScratchDatabase db;
+    ASSERT_EQ(console({"create", db.uri(), "--empty"}).code, 0);
+    PgConn pg(db.uri());
+    const std::string name = "ALMOXARIFE_" + std::to_string(::getpid());
+    const std::string role = "almoxarife_" + std::to_string(::getpid());
+    const auto state = [&] {
+        return pg.rows(
+            "SELECT u.no_insert || ',' || u.no_update || ',' || u.no_delete, (SELECT "
+            "string_agg(codigo_empresa::text, "
+            "',' ORDER BY codigo_empresa) FROM dudev.usuario_empresa e WHERE e.usuario = u.usuario), "
+            "a.rolpassword, "
+            "a.rolcanlogin::text FROM dudev.usuario u JOIN pg_authid a ON a.rolname = lower(u.usuario) WHERE "
+            "u.usuario = $1",
+            {name});
+    };
+    ConsoleRun r =
+        console({"user", db.uri(), name, "--no-update", "--company", "1", "--company", "2"}, "senha-1\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto created = state();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0][0], "0,1,0");
+    EXPECT_EQ(created[0][1], "1,2");
+    const std::optional<std::string> verifier = created[0][2];
+    ASSERT_TRUE(verifier);
+    EXPECT_EQ(verifier->rfind("SCRAM-SHA-256$", 0), 0u);
+
+    r = console({"user", db.uri(), name, "--company", "3"}, "senha-2\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("already exists (change it with --change)"), std::string::npos) << r.err;
+    EXPECT_EQ(state(), created);
+
+    r = console(
+        {"user", db.uri(), name, "--change", "--company", "3", "--remove-company", "1", "--no-delete"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto changed = state();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0][0], "0,1,1");
+    EXPECT_EQ(changed[0][1], "2,3");
+    EXPECT_EQ(changed[0][2], verifier) << "the password was not named";
+
+    r = console({"user", db.uri(), name, "--change", "--password"}, "senha-2\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    changed = state();
+    EXPECT_NE(changed[0][2], verifier);
+    r = console({"user", db.uri(), name, "--change", "--no-password"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(state()[0][2], std::nullopt);
+
+    const auto dudev = pg.rows(
+        "SELECT rolcanlogin::text, rolinherit::text, rolpassword FROM pg_authid WHERE rolname = 'dudev'");
+    for (const std::string owner : {"DUDEV", "dudev_user"}) {
+        r = console({"user", db.uri(), owner, "--change", "--no-insert"});
+        EXPECT_EQ(r.code, 2) << owner;
+        EXPECT_NE(r.err.find("the module's own role"), std::string::npos) << r.err;
+    }
+    r = console({"user", db.uri(), "DUDEV"}, "outra\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(
+        pg.rows(
+            "SELECT rolcanlogin::text, rolinherit::text, rolpassword FROM pg_authid WHERE rolname = 'dudev'"),
+        dudev);
+
+    pg.exec("DROP OWNED BY " + role);
+    pg.exec("DROP ROLE " + role);
+}
+
 // A database the module's was never created in is not sound.
 TEST(PgConsole, CheckOfADatabaseWithoutTheSchemaFails) {
     testsupport::PgScratchDatabase db;
@@ -196,8 +266,10 @@ TEST(PgConsole, CreateFromAnEmbeddedFile) {
     }
     r = console({"create", db.uri(), "--from", file});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "created PostgreSQL database " + db.name() + " from " + file +
-                         " (set the users' passwords again with: solicitacao-db user)\n");
+    EXPECT_EQ(
+        r.out,
+        "created PostgreSQL database " + db.name() + " from " + file +
+            " (set the users' passwords again with: solicitacao-db user URI NAME --change --password)\n");
     PgConn pg(db.uri());
     EXPECT_EQ(pg.value("SELECT count(*) FROM dudev_mat.solicitacao_compra"), "30");
     r = console({"check", db.uri()});
