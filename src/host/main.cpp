@@ -4,6 +4,7 @@
 // with executa_solicitacao2; LibExit and unloading end it.
 
 #include <dlfcn.h>
+#include <libpq-fe.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/Errors.h"
 #include "server/Session.h"
@@ -55,6 +57,19 @@ QString defaultModule() {
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libsolicitacao.so"));
     if (QFileInfo::exists(beside)) return beside;
     return QStringLiteral(SOLICITACAO_MODULE_BUILD_PATH);
+}
+
+// The role a PostgreSQL connection string logs in as, in upper case as the module names its users;
+// empty when it names none (or cannot be read: opening the session says why).
+QString connectionRole(const QString& target) {
+    if (!server::isConnectionString(target.toStdString())) return {};
+    PQconninfoOption* options = PQconninfoParse(target.toUtf8().constData(), nullptr);
+    if (!options) return {};
+    QString role;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (std::string_view(o->keyword) == "user" && o->val) role = QString::fromUtf8(o->val).toUpper();
+    PQconninfoFree(options);
+    return role;
 }
 
 // Reads a password from the terminal without echoing it; none when there is no terminal.
@@ -265,10 +280,11 @@ int main(int argc, char** argv) {
                        "(padrão: %1).")
             .arg(defaultDatabase()),
         QStringLiteral("FILE|URI"), defaultDatabase());
-    const QCommandLineOption userOption(QStringLiteral("user"),
-                                        QStringLiteral("O usuário da sessão (padrão: DUDEV). A senha vem de "
-                                                       "SOLICITACAO_DB_PASSWORD ou é pedida no terminal."),
-                                        QStringLiteral("NAME"), QStringLiteral("DUDEV"));
+    const QCommandLineOption userOption(
+        QStringLiteral("user"),
+        QStringLiteral("O usuário da sessão (padrão: o papel que a cadeia de conexão do PostgreSQL nomeia, "
+                       "senão DUDEV). A senha vem de SOLICITACAO_DB_PASSWORD ou é pedida no terminal."),
+        QStringLiteral("NAME"), QStringLiteral("DUDEV"));
     const QCommandLineOption languageOption(
         QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês (padrão: 1)."),
         QStringLiteral("1|2|3"), QStringLiteral("1"));
@@ -279,8 +295,9 @@ int main(int argc, char** argv) {
                                             QStringLiteral("Abre a tela sem modo; o host continua aberto."));
     const QCommandLineOption noSyncOption(
         QStringLiteral("no-sync"),
-        QStringLiteral(
-            "Não chama DBSync: o módulo entra no banco por conta própria (SOLICITACAO_DB_SERVER etc.)."));
+        QStringLiteral("Não chama DBSync: o módulo entra no banco por conta própria, com o solicitacao.ini "
+                       "ou o ambiente (SOLICITACAO_DB_SERVER etc.); --db e --user, quando dados, valem "
+                       "sobre eles."));
     const QCommandLineOption moduleOption(
         QStringLiteral("module"), QStringLiteral("O módulo a carregar (padrão: %1).").arg(defaultModule()),
         QStringLiteral("PATH"), defaultModule());
@@ -298,7 +315,11 @@ int main(int argc, char** argv) {
     const QString target = parser.value(dbOption);
     const QString file =
         server::isConnectionString(target.toStdString()) ? target : QFileInfo(target).absoluteFilePath();
-    const QString user = parser.value(userOption).toUpper();
+    // A server's connection string that names a role is that role's login: it is the user unless
+    // another is asked for (DUDEV, the schemas' owner, has no password there).
+    const QString role = connectionRole(target);
+    const QString user =
+        parser.isSet(userOption) || role.isEmpty() ? parser.value(userOption).toUpper() : role;
     bool ok = false;
     const int language = parser.value(languageOption).toInt(&ok);
     if (!ok || language < 1 || language > 3) fail(QStringLiteral("--language deve ser 1, 2 ou 3."));
@@ -309,26 +330,41 @@ int main(int argc, char** argv) {
     const QString screenshotFile = parser.value(screenshotOption);
     const bool headless = !screenshotFile.isEmpty();
 
-    std::optional<std::string> password;
-    std::unique_ptr<server::Session> session = openSession(file, user, password);
-    // A PostgreSQL connection string may name the role it logs in as, and the server then knows the
-    // session by that role: its companies, rights and name are that role's. Going on under another
-    // user's name would show the screen with none of that user's companies.
-    if (session->user() != user.toStdString())
-        fail(QStringLiteral("a cadeia de conexão entra no PostgreSQL como %1, não como %2: tire o usuário "
-                            "da cadeia de conexão (a sessão entra então como %2) ou use --user %1.")
-                 .arg(QString::fromStdString(session->user()), user));
-    try {
-        prepareSession(*session, company);
-        if (sync) leaveSessionParameters(*session, file, user, company, language);
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("não foi possível preparar a sessão: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (!sync) {
-        // The module reads its own login from the environment when it creates its data module.
-        qputenv("SOLICITACAO_DB_SERVER", QFile::encodeName(file));
-        qputenv("SOLICITACAO_DB_USER", user.toUtf8());
-        if (password) qputenv("SOLICITACAO_DB_PASSWORD", QByteArray::fromStdString(*password));
+    std::unique_ptr<server::Session> session;
+    if (sync) {
+        std::optional<std::string> password;
+        session = openSession(file, user, password);
+        // A PostgreSQL connection string may name the role it logs in as, and the server then knows
+        // the session by that role: its companies, rights and name are that role's. Going on under
+        // another user's name would show the screen with none of that user's companies.
+        if (session->user() != user.toStdString())
+            fail(
+                QStringLiteral("a cadeia de conexão entra no PostgreSQL como %1, não como %2: tire o usuário "
+                               "da cadeia de conexão (a sessão entra então como %2) ou use --user %1.")
+                    .arg(QString::fromStdString(session->user()), user));
+        try {
+            prepareSession(*session, company);
+            leaveSessionParameters(*session, file, user, company, language);
+        } catch (const std::exception& e) {
+            fail(QStringLiteral("não foi possível preparar a sessão: %1").arg(QString::fromUtf8(e.what())));
+        }
+    } else {
+        // Without DBSync the module logs in by itself from solicitacao.ini or the environment and is
+        // handed neither a language nor a company: options it would ignore are refused rather than
+        // silently dropped.
+        if (parser.isSet(languageOption) || parser.isSet(companyOption))
+            fail(
+                QStringLiteral("--language e --company valem só com DBSync: com --no-sync o módulo entra "
+                               "por conta própria e não recebe idioma nem empresa do host."));
+        // Only what the command line gave goes into the environment, where it wins over the
+        // settings file; the rest (and the password, SOLICITACAO_DB_PASSWORD or the file's) is the
+        // module's own settings.
+        if (parser.isSet(dbOption)) {
+            if (!server::isConnectionString(file.toStdString()) && !QFileInfo(file).isFile())
+                fail(QStringLiteral("o banco de dados %1 não existe.").arg(file));
+            qputenv("SOLICITACAO_DB_SERVER", QFile::encodeName(file));
+        }
+        if (parser.isSet(userOption)) qputenv("SOLICITACAO_DB_USER", user.toUtf8());
     }
 
     Module module = loadModule(parser.value(moduleOption));

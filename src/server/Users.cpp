@@ -79,6 +79,73 @@ void saveUser(sqlite3* db, const UserSpec& user) {
     sp.release();
 }
 
+bool isReservedUser(const std::string& name) {
+    const QString upper = QString::fromStdString(name).trimmed().toUpper();
+    return upper == u"DUDEV" || upper == u"DUDEV_USER";
+}
+
+bool userExists(sqlite3* db, const std::string& name) {
+    const std::string upper = identifier(name, "user");
+    Stmt find(db, "SELECT 1 FROM DUDEV__USUARIO WHERE USUARIO = ?");
+    find.bind(1, upper);
+    const bool found = find.step();
+    find.reset();
+    return found;
+}
+
+namespace {
+
+std::string ordinaryUser(const std::string& name) {
+    const std::string upper = identifier(name, "user");
+    if (isReservedUser(upper))
+        throw DatabaseError(upper + " is the module's own role, not a user to make or change here");
+    return upper;
+}
+
+}  // namespace
+
+void createUser(sqlite3* db, const UserSpec& user) {
+    const std::string name = ordinaryUser(user.name);
+    Savepoint sp(db, "create_user");
+    if (userExists(db, name)) throw DatabaseError("the user " + name + " already exists");
+    saveUser(db, user);
+    sp.release();
+}
+
+void changeUser(sqlite3* db, const UserChange& change) {
+    const std::string name = ordinaryUser(change.name);
+    std::optional<std::string> hash;
+    if (change.passwordChange == UserChange::Password::Set) {
+        if (change.password.empty()) throw DatabaseError("a password must not be empty");
+        hash = hashPassword(change.password);
+    }
+    Savepoint sp(db, "change_user");
+    if (!userExists(db, name)) throw DatabaseError("there is no user " + name);
+    if (change.passwordChange != UserChange::Password::Keep) {
+        Stmt password(db, "UPDATE DUDEV__USUARIO SET SENHA_HASH = ? WHERE USUARIO = ?");
+        password.run(hash, name);
+    }
+    const std::pair<const char*, const std::optional<bool>*> rights[] = {
+        {"NO_INSERT", &change.noInsert}, {"NO_UPDATE", &change.noUpdate}, {"NO_DELETE", &change.noDelete}};
+    for (const auto& [column, value] : rights) {
+        if (!*value) continue;
+        // The column comes from the list above, never from outside.
+        Stmt set(db, std::string("UPDATE DUDEV__USUARIO SET ") + column + " = ? WHERE USUARIO = ?");
+        set.run(**value ? 1 : 0, name);
+    }
+    Stmt grant(db, "INSERT OR IGNORE INTO DUDEV__USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES (?, ?)");
+    for (std::int64_t company : change.addCompanies) {
+        grant.run(name, company);
+        grant.reset();
+    }
+    Stmt revoke(db, "DELETE FROM DUDEV__USUARIO_EMPRESA WHERE USUARIO = ? AND CODIGO_EMPRESA = ?");
+    for (std::int64_t company : change.removeCompanies) {
+        revoke.run(name, company);
+        revoke.reset();
+    }
+    sp.release();
+}
+
 void saveRole(sqlite3* db, const std::string& role, const std::optional<std::string>& password) {
     const std::string name = identifier(role, "role");
     const std::optional<std::string> hash = hashed(password);

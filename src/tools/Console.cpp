@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QProcess>
 #include <QVariant>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -41,7 +42,13 @@ const char* kUsage =
     "  solicitacao-db create postgresql://... --from FILE\n"
     "      (the rows, users and counters of an embedded FILE; users set their passwords again)\n"
     "  solicitacao-db user FILE NAME [--no-insert] [--no-update] [--no-delete] [--company N]...\n"
-    "      (the password, if any, is read from standard input)\n"
+    "                                [--no-password]\n"
+    "      (a new user; its password is read from standard input, none only with --no-password)\n"
+    "  solicitacao-db user FILE NAME --change [--company N]... [--remove-company N]...\n"
+    "                     [--insert|--no-insert] [--update|--no-update] [--delete|--no-delete]\n"
+    "                     [--password|--no-password]\n"
+    "      (changes only what is named: companies added or removed, rights, a new password read from\n"
+    "       standard input with --password, none with --no-password)\n"
     "  solicitacao-db sql FILE [--user NAME] [--company N] [--bind NAME=TYPE:VALUE]... [STATEMENT]\n"
     "      (without STATEMENT: statements on standard input, each ended by a line holding only \"/\";\n"
     "       TYPE is int, float, text, date, blob or null, blob:@PATH binds the bytes of a file and\n"
@@ -271,12 +278,12 @@ std::vector<std::string> readScript(std::istream& in) {
     return statements;
 }
 
-std::optional<std::string> readPassword(std::istream& in, std::ostream& err) {
+std::optional<std::string> readPassword(std::istream& in, std::ostream& err, const char* prompt) {
     std::string password;
     const bool terminal = &in == &std::cin && isatty(STDIN_FILENO);
     termios old{};
     if (terminal) {
-        err << "Password (empty for none): " << std::flush;
+        err << prompt << std::flush;
         tcgetattr(STDIN_FILENO, &old);
         termios silent = old;
         silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -345,7 +352,8 @@ int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream
         if (from) {
             server::pg::createDatabaseFrom(a[1], *from, options.demo.progress);
             out << "created PostgreSQL database " << database << " from " << *from
-                << " (set the users' passwords again with: solicitacao-db user)\n";
+                << " (set the users' passwords again with: solicitacao-db user URI NAME --change "
+                   "--password)\n";
             return 0;
         }
         server::pg::createDatabase(a[1], options);
@@ -357,41 +365,117 @@ int cmdCreate(const std::vector<std::string>& a, std::ostream& out, std::ostream
     return 0;
 }
 
+// `user FILE NAME ...` makes a new user; with --change it changes only what the command names, so
+// running it again with fewer options never takes away what was not mentioned.
 int cmdUser(const std::vector<std::string>& a, std::istream& in, std::ostream& out, std::ostream& err) {
     if (a.size() < 3) throw UsageError("user needs FILE and NAME");
-    server::UserSpec user;
-    user.name = a[2];
+    bool change = false, askPassword = false, noPassword = false;
+    std::optional<bool> noInsert, noUpdate, noDelete;
+    std::vector<std::int64_t> companies, removed;
+    auto setOnce = [](std::optional<bool>& right, bool value, const std::string& opt) {
+        if (right && *right != value) throw UsageError(opt + " contradicts another option given");
+        right = value;
+    };
     for (std::size_t i = 3; i < a.size(); ++i) {
         const std::string& opt = a[i];
-        if (opt == "--no-insert")
-            user.noInsert = true;
-        else if (opt == "--no-update")
-            user.noUpdate = true;
-        else if (opt == "--no-delete")
-            user.noDelete = true;
-        else if (opt == "--company") {
-            if (i + 1 >= a.size()) throw UsageError("--company needs a value");
-            user.companies.push_back(parseInteger(a[++i], "--company"));
-        } else
+        auto number = [&] {
+            if (i + 1 >= a.size()) throw UsageError(opt + " needs a value");
+            return parseInteger(a[++i], opt);
+        };
+        if (opt == "--change")
+            change = true;
+        else if (opt == "--no-insert" || opt == "--insert")
+            setOnce(noInsert, opt == "--no-insert", opt);
+        else if (opt == "--no-update" || opt == "--update")
+            setOnce(noUpdate, opt == "--no-update", opt);
+        else if (opt == "--no-delete" || opt == "--delete")
+            setOnce(noDelete, opt == "--no-delete", opt);
+        else if (opt == "--company")
+            companies.push_back(number());
+        else if (opt == "--remove-company")
+            removed.push_back(number());
+        else if (opt == "--password")
+            askPassword = true;
+        else if (opt == "--no-password")
+            noPassword = true;
+        else
             throw UsageError("unknown option " + opt);
     }
-    if (isConnectionString(a[1])) checkConnectionString(a[1]);
-    user.password = readPassword(in, err);
-    if (isConnectionString(a[1])) {
-        PgConnection pg(a[1]);
-        server::pg::saveUser(pg.conn, user);
-        out << "user " << user.name << " saved\n";
-        return 0;
-    }
-    sqlite3* db = openRaw(a[1]);
+    if (askPassword && noPassword) throw UsageError("--password and --no-password contradict each other");
+    for (std::int64_t company : removed)
+        if (std::find(companies.begin(), companies.end(), company) != companies.end())
+            throw UsageError("--company and --remove-company both name company " + std::to_string(company));
+    if (!change && !removed.empty())
+        throw UsageError("--remove-company changes an existing user: add --change");
+    if (change && !askPassword && !noPassword && !noInsert && !noUpdate && !noDelete && companies.empty() &&
+        removed.empty())
+        throw UsageError("--change needs something to change");
+
+    const std::string& target = a[1];
+    const bool postgres = isConnectionString(target);
+    if (postgres) checkConnectionString(target);
+    if (server::isReservedUser(a[2]))
+        throw UsageError(a[2] + " is the module's own role, not a user to make or change with this command");
+
+    std::optional<PgConnection> pg;
+    sqlite3* db = nullptr;
+    if (postgres)
+        pg.emplace(target);
+    else
+        db = openRaw(target);
     try {
-        server::saveUser(db, user);
+        // Asked before any password is read: a typo in the name must not cost the person the
+        // password they typed, nor silently make a second user.
+        const bool exists = postgres ? server::pg::userExists(pg->conn, a[2]) : server::userExists(db, a[2]);
+        if (change && !exists)
+            throw server::DatabaseError("there is no user " + a[2] + " (leave out --change to create it)");
+        if (!change && exists)
+            throw server::DatabaseError("the user " + a[2] + " already exists (change it with --change)");
+        if (change) {
+            server::UserChange c;
+            c.name = a[2];
+            c.noInsert = noInsert;
+            c.noUpdate = noUpdate;
+            c.noDelete = noDelete;
+            c.addCompanies = companies;
+            c.removeCompanies = removed;
+            if (noPassword) c.passwordChange = server::UserChange::Password::Remove;
+            if (askPassword) {
+                const auto password = readPassword(in, err, "New password: ");
+                if (!password) throw UsageError("--password needs a password on standard input");
+                c.passwordChange = server::UserChange::Password::Set;
+                c.password = *password;
+            }
+            if (postgres)
+                server::pg::changeUser(pg->conn, c);
+            else
+                server::changeUser(db, c);
+        } else {
+            server::UserSpec user;
+            user.name = a[2];
+            user.noInsert = noInsert.value_or(false);
+            user.noUpdate = noUpdate.value_or(false);
+            user.noDelete = noDelete.value_or(false);
+            user.companies = companies;
+            if (!noPassword) {
+                user.password = readPassword(in, err, "Password: ");
+                // A user without a password logs in with any password on the embedded engine: made
+                // only when asked for by name.
+                if (!user.password)
+                    throw UsageError(
+                        "no password on standard input (--no-password makes a user without one)");
+            }
+            if (postgres)
+                server::pg::createUser(pg->conn, user);
+            else
+                server::createUser(db, user);
+        }
     } catch (...) {
         sqlite3_close(db);
         throw;
     }
     sqlite3_close(db);
-    out << "user " << user.name << " saved\n";
+    out << "user " << a[2] << (change ? " changed" : " created") << "\n";
     return 0;
 }
 
@@ -554,6 +638,10 @@ void copyDatabase(sqlite3* from, const std::string& to) {
 // pg_dump's custom format of the whole database, one consistent snapshot while others write. The
 // program runs without a shell, its arguments as a list; the password reaches it through the
 // environment or the password file only.
+// The session table's rows are left out: each belongs to the live server process that wrote it
+// and means nothing in a restored database, and its row-level rule (which holds even for the
+// table's owner) would otherwise stop every dump but a superuser's, the only road on a hosted
+// server. Nobody is given a way past the rule.
 int backupPostgres(const std::string& conninfo, const std::string& dest, std::ostream& out) {
     const std::string database = checkConnectionString(conninfo);
     namespace fs = std::filesystem;
@@ -565,6 +653,7 @@ int backupPostgres(const std::string& conninfo, const std::string& dest, std::os
     QProcess dump;
     dump.setProgram(QString::fromLocal8Bit(configured && *configured ? configured : "pg_dump"));
     dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                       QStringLiteral("--exclude-table-data=dudev.dudev_session"),
                        QStringLiteral("--file=") + QString::fromStdString(part),
                        QStringLiteral("--dbname=") + QString::fromStdString(conninfo)});
     dump.setProcessChannelMode(QProcess::SeparateChannels);

@@ -221,7 +221,8 @@ class HostTest : public LibraryTest {
         int status = -1;
         QString err;
     };
-    Run runHost(const QStringList& args, const QMap<QString, QString>& extraEnv = {}) {
+    Run runHost(const QStringList& args, const QMap<QString, QString>& extraEnv = {},
+                const QString& program = kHost) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& name : env.keys())
             if (name.startsWith(QStringLiteral("SOLICITACAO_"))) env.remove(name);
@@ -233,7 +234,7 @@ class HostTest : public LibraryTest {
         for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it) env.insert(it.key(), it.value());
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(kHost, args);
+        process.start(program, args);
         process.closeWriteChannel();
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -295,6 +296,60 @@ TEST_F(HostTest, AUserWithAPasswordOpensItModelesslyOrWithTheModulesOwnLogin) {
                   ownLogin);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     expectPicture(picture("no-sync.png"));
+}
+
+// Without DBSync the module logs in from solicitacao.ini beside the host, and the host puts in the
+// environment (which wins over the file) only what its own command line gives; the language and
+// the company, which only DBSync hands over, are refused there rather than ignored.
+TEST_F(HostTest, WithoutDBSyncTheSettingsFileGivesWhatTheCommandLineDoesNot) {
+    host.reset();
+    // A host of its own beside its settings file (the module is still found in the build tree).
+    const QString folder = QString::fromStdString(dir.file("erp"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/solicitacao-host");
+    ASSERT_TRUE(QFile::copy(kHost, program));
+    const auto settings = [&](const QString& password) {
+        QFile ini(folder + QStringLiteral("/solicitacao.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[database]\nserver=%1\nuser=GERENTE\npassword=%2\nrole_password=%3\n")
+                      .arg(db(), password, QString::fromLatin1(kRolePassword))
+                      .toUtf8());
+    };
+    // No demo database where the host would look for one by default.
+    const QMap<QString, QString> env = {
+        {QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dir.file("vazio"))}};
+
+    settings(QString::fromLatin1(kGerentePassword));
+    Run run = runHost({QStringLiteral("--no-sync"), QStringLiteral("--screenshot"), picture("ini.png")}, env,
+                      program);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    expectPicture(picture("ini.png"));
+
+    // The file's user is the one that logs in (DUDEV, which needs no password, would get in).
+    settings(QStringLiteral("errada"));
+    run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--no-sync"), QStringLiteral("--screenshot"),
+                   picture("wrong.png")},
+                  env, program);
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("ORA-01017"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("errada"))) << "the password is never shown";
+    EXPECT_FALSE(QFile::exists(picture("wrong.png")));
+    // ... unless the command line names another.
+    run = runHost({QStringLiteral("--user"), QStringLiteral("DUDEV"), QStringLiteral("--no-sync"),
+                   QStringLiteral("--screenshot"), picture("dudev.png")},
+                  env, program);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    expectPicture(picture("dudev.png"));
+
+    for (const char* option : {"--language", "--company"}) {
+        run = runHost({QStringLiteral("--no-sync"), QString::fromLatin1(option), QStringLiteral("2"),
+                       QStringLiteral("--screenshot"), picture("never.png")},
+                      env, program);
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--language e --company valem só com DBSync")))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(picture("never.png")));
+    }
 }
 
 // The engine's clock setting moves the server's clock for real: a modal screen refuses a server

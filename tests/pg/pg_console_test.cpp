@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,6 +90,138 @@ TEST(PgConsole, CreateCheckUserAndBackup) {
     pg.exec("DROP ROLE " + role);
 }
 
+// The connection string of `uri` logging in as `role`.
+std::string asRole(const std::string& uri, const std::string& role) {
+    return uri.substr(0, uri.find("://") + 3) + role + uri.substr(uri.find('@'));
+}
+
+// A hosted server gives no superuser: the administrator that owns the database and may create
+// roles backs it up and restores the copy into a fresh database of its own. The session table's
+// rows stay out of the copy (they belong to live sessions, which a restored database has none
+// of), and its rule still hides each session's rows from the others after the restore.
+TEST(PgConsole, TheDatabaseOwnerBacksUpAndRestoresWithoutBeingSuperuser) {
+    testsupport::PgScratchDatabase db;
+    testsupport::PgScratchDatabase fresh;
+    const std::string admin = "administrador_" + std::to_string(::getpid());
+    PgConn cluster(db.uri());
+    cluster.exec("CREATE ROLE " + admin + " LOGIN CREATEROLE");
+    cluster.exec("ALTER DATABASE " + db.name() + " OWNER TO " + admin);
+    cluster.exec("ALTER DATABASE " + fresh.name() + " OWNER TO " + admin);
+
+    ConsoleRun r = console(
+        {"create", asRole(db.uri(), admin), "--requisitions", "25", "--movements", "50", "--seed", "9"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    {
+        PgConn dudev(asRole(db.uri(), "dudev"));
+        dudev.exec(
+            "INSERT INTO dudev.dudev_session (name, n_value, c_value) VALUES ('*BDE*LANGUAGE', 1, '3')");
+    }
+    TempDir dir;
+    const std::string dest = dir.file("site.dump");
+    r = console({"backup", asRole(db.uri(), admin), dest});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    QProcess restore;
+    restore.start(QStringLiteral("pg_restore"),
+                  {QStringLiteral("--no-password"), QStringLiteral("--exit-on-error"),
+                   QStringLiteral("--dbname=") + QString::fromStdString(asRole(fresh.uri(), admin)),
+                   QString::fromStdString(dest)});
+    ASSERT_TRUE(restore.waitForFinished(120000));
+    ASSERT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+
+    PgConn original(db.uri()), copy(fresh.uri());
+    for (const char* table : {"dudev_mat.solicitacao_compra", "dudev_mat.movimento_estoque", "dudev.usuario"})
+        EXPECT_EQ(copy.value(std::string("SELECT count(*) FROM ") + table),
+                  original.value(std::string("SELECT count(*) FROM ") + table))
+            << table;
+    EXPECT_EQ(copy.value("SELECT count(*) FROM dudev.dudev_session"), "0");
+    EXPECT_EQ(
+        copy.value(
+            "SELECT relforcerowsecurity::text FROM pg_class WHERE oid = 'dudev.dudev_session'::regclass"),
+        "true");
+    r = console({"check", asRole(fresh.uri(), admin)});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+
+    for (const auto& name : {db.name(), fresh.name()})
+        cluster.exec("ALTER DATABASE " + name + " OWNER TO postgres");
+    for (const auto& uri : {db.uri(), fresh.uri()}) {
+        PgConn each(uri);
+        each.exec("REASSIGN OWNED BY " + admin + " TO postgres");
+        each.exec("DROP OWNED BY " + admin);
+    }
+    cluster.exec("DROP ROLE " + admin);
+}
+
+// On the server as on a file: a user is made once, and a change touches only what it names: the
+// role's password (its verifier) stays unless a new one is asked for, and the module's own roles
+// are never changed through this command.
+TEST(PgConsole, UserIsCreatedOnceAndChangedOnlyWhereNamed) {
+    testsupport::PgScratchDatabase db;
+    ASSERT_EQ(console({"create", db.uri(), "--empty"}).code, 0);
+    PgConn pg(db.uri());
+    const std::string name = "ALMOXARIFE_" + std::to_string(::getpid());
+    const std::string role = "almoxarife_" + std::to_string(::getpid());
+    const auto state = [&] {
+        return pg.rows(
+            "SELECT u.no_insert || ',' || u.no_update || ',' || u.no_delete, (SELECT "
+            "string_agg(codigo_empresa::text, "
+            "',' ORDER BY codigo_empresa) FROM dudev.usuario_empresa e WHERE e.usuario = u.usuario), "
+            "a.rolpassword, "
+            "a.rolcanlogin::text FROM dudev.usuario u JOIN pg_authid a ON a.rolname = lower(u.usuario) WHERE "
+            "u.usuario = $1",
+            {name});
+    };
+    ConsoleRun r =
+        console({"user", db.uri(), name, "--no-update", "--company", "1", "--company", "2"}, "senha-1\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto created = state();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0][0], "0,1,0");
+    EXPECT_EQ(created[0][1], "1,2");
+    const std::optional<std::string> verifier = created[0][2];
+    ASSERT_TRUE(verifier);
+    EXPECT_EQ(verifier->rfind("SCRAM-SHA-256$", 0), 0u);
+
+    r = console({"user", db.uri(), name, "--company", "3"}, "senha-2\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("already exists (change it with --change)"), std::string::npos) << r.err;
+    EXPECT_EQ(state(), created);
+
+    r = console(
+        {"user", db.uri(), name, "--change", "--company", "3", "--remove-company", "1", "--no-delete"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto changed = state();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0][0], "0,1,1");
+    EXPECT_EQ(changed[0][1], "2,3");
+    EXPECT_EQ(changed[0][2], verifier) << "the password was not named";
+
+    r = console({"user", db.uri(), name, "--change", "--password"}, "senha-2\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    changed = state();
+    EXPECT_NE(changed[0][2], verifier);
+    r = console({"user", db.uri(), name, "--change", "--no-password"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(state()[0][2], std::nullopt);
+
+    const auto dudev = pg.rows(
+        "SELECT rolcanlogin::text, rolinherit::text, rolpassword FROM pg_authid WHERE rolname = 'dudev'");
+    for (const std::string owner : {"DUDEV", "dudev_user"}) {
+        r = console({"user", db.uri(), owner, "--change", "--no-insert"});
+        EXPECT_EQ(r.code, 2) << owner;
+        EXPECT_NE(r.err.find("the module's own role"), std::string::npos) << r.err;
+    }
+    r = console({"user", db.uri(), "DUDEV"}, "outra\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(
+        pg.rows(
+            "SELECT rolcanlogin::text, rolinherit::text, rolpassword FROM pg_authid WHERE rolname = 'dudev'"),
+        dudev);
+
+    pg.exec("DROP OWNED BY " + role);
+    pg.exec("DROP ROLE " + role);
+}
+
 // A database the module's was never created in is not sound.
 TEST(PgConsole, CheckOfADatabaseWithoutTheSchemaFails) {
     testsupport::PgScratchDatabase db;
@@ -131,8 +266,10 @@ TEST(PgConsole, CreateFromAnEmbeddedFile) {
     }
     r = console({"create", db.uri(), "--from", file});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "created PostgreSQL database " + db.name() + " from " + file +
-                         " (set the users' passwords again with: solicitacao-db user)\n");
+    EXPECT_EQ(
+        r.out,
+        "created PostgreSQL database " + db.name() + " from " + file +
+            " (set the users' passwords again with: solicitacao-db user URI NAME --change --password)\n");
     PgConn pg(db.uri());
     EXPECT_EQ(pg.value("SELECT count(*) FROM dudev_mat.solicitacao_compra"), "30");
     r = console({"check", db.uri()});

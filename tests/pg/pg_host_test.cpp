@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include "server/Schema.h"
 #include "server/Session.h"
 #include "server/pg/PgSchema.h"
+#include "server/pg/PgSession.h"
 
 namespace {
 
@@ -117,6 +119,7 @@ TEST(PgHost, OpensTheScreenAsTheUserItNamesAndRefusesAnotherRole) {
 
     const QString picture = QString::fromStdString(dir.file("lista.png"));
     HostRun run = runHost(dir, {QStringLiteral("--db"), QString::fromStdString(db.uri()),
+                                QStringLiteral("--user"), QStringLiteral("DUDEV"),
                                 QStringLiteral("--modeless"), QStringLiteral("--screenshot"), picture});
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 1) << run.lines.join(u'\n').toStdString();
@@ -130,6 +133,26 @@ TEST(PgHost, OpensTheScreenAsTheUserItNamesAndRefusesAnotherRole) {
     EXPECT_TRUE(run.lines.isEmpty()) << run.lines.join(u'\n').toStdString();
     const QImage image(picture);
     EXPECT_FALSE(image.isNull());
+
+    // Without --user, the role the connection string names is the user (DUDEV has no password on a
+    // server, so defaulting to it there would only fail).
+    const std::string comprador = "comprador_" + std::to_string(::getpid());
+    {
+        auto admin = server::Session::open(db.uri());
+        server::UserSpec user;
+        user.name = comprador;
+        user.password = "senha-do-comprador";
+        user.companies = {1};
+        server::pg::createUser(admin->postgres()->raw(), user);
+    }
+    const std::string asComprador =
+        db.uri().substr(0, db.uri().find("://") + 3) + comprador + db.uri().substr(db.uri().find('@'));
+    const QString own = QString::fromStdString(dir.file("comprador.png"));
+    run = runHost(dir, {QStringLiteral("--db"), QString::fromStdString(asComprador),
+                        QStringLiteral("--modeless"), QStringLiteral("--screenshot"), own});
+    EXPECT_EQ(run.status, 0) << run.lines.join(u'\n').toStdString();
+    EXPECT_FALSE(QImage(own).isNull());
+    testsupport::pgExecute(db.uri(), "DROP OWNED BY " + comprador + "; DROP ROLE " + comprador);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +121,102 @@ TEST_F(ConsoleTest, CompanyAndUserShapeTheSession) {
          "select user u, dudev.pkg_dudev.get_no_delete d, dudev.pkg_dudev.get_no_insert i from dual"});
     unsetenv("SOLICITACAO_DB_PASSWORD");
     EXPECT_EQ(allowed.out, "U,D,I\r\nCOMPRAS,1,0\r\n") << allowed.err;
+}
+
+namespace {
+
+// What DUDEV.USUARIO and USUARIO_EMPRESA hold for a user, as the console prints them: the rights and
+// whether a password is kept, then the companies.
+std::string userRow(const std::string& file, const std::string& name) {
+    const ConsoleRun r =
+        console({"sql", file, "--bind", "u=text:" + name},
+                "select no_insert, no_update, no_delete, case when senha_hash is null then 0 "
+                "else 1 end pw from dudev.usuario where usuario = :u\n/\n"
+                "select codigo_empresa from dudev.usuario_empresa where usuario = :u order by 1\n/\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    // The values without the column titles: "0,0,1,1 5 6".
+    std::istringstream lines(r.out);
+    std::string line, rows;
+    while (std::getline(lines, line))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            rows += (rows.empty() ? "" : " ") + line.substr(0, line.find('\r'));
+    return rows;
+}
+
+// Whether the user logs in with the password.
+bool logsIn(const std::string& file, const std::string& name, const char* password) {
+    setenv("SOLICITACAO_DB_PASSWORD", password, 1);
+    const ConsoleRun r = console({"sql", file, "--user", name, "select 1 from dual"});
+    unsetenv("SOLICITACAO_DB_PASSWORD");
+    return r.code == 0;
+}
+
+}  // namespace
+
+// Making a user and changing one are told apart: running the first form again never replaces the
+// user, and a change touches only what it names (a user who logs in with any password is made only
+// when asked for by name).
+TEST_F(ConsoleTest, UserIsCreatedOnceAndChangedOnlyWhereNamed) {
+    ConsoleRun r =
+        console({"user", file, "compras", "--no-delete", "--company", "5", "--company", "6"}, "pw-123\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "user compras created\n");
+    EXPECT_EQ(userRow(file, "COMPRAS"), "0,0,1,1 5 6");
+
+    struct Refused {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+        const char* message;
+    };
+    const std::vector<Refused> refused = {
+        {{"user", file, "compras", "--company", "1"},
+         "outra\n",
+         1,
+         "already exists (change it with --change)"},
+        {{"user", file, "novo", "--company", "1"}, "\n", 2, "--no-password makes a user without one"},
+        {{"user", file, "novo", "--remove-company", "1"}, "pw\n", 2, "add --change"},
+        {{"user", file, "novo", "--change", "--company", "1"}, "", 1, "there is no user novo"},
+        {{"user", file, "compras", "--change"}, "", 2, "needs something to change"},
+        {{"user", file, "compras", "--change", "--password"}, "\n", 2, "--password needs a password"},
+        {{"user", file, "compras", "--change", "--insert", "--no-insert"}, "", 2, "contradicts"},
+        {{"user", file, "compras", "--change", "--company", "5", "--remove-company", "5"},
+         "",
+         2,
+         "both name"},
+        {{"user", file, "DUDEV", "--change", "--no-insert"}, "", 2, "the module's own role"},
+        {{"user", file, "dudev_user", "--company", "1"}, "pw\n", 2, "the module's own role"},
+    };
+    for (const Refused& c : refused) {
+        r = console(c.args, c.input);
+        EXPECT_EQ(r.code, c.code) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(userRow(file, "COMPRAS"), "0,0,1,1 5 6") << "no refused command touched the user";
+    EXPECT_EQ(userRow(file, "NOVO"), "");
+    EXPECT_EQ(userRow(file, "DUDEV"), "0,0,0,0");
+    EXPECT_TRUE(logsIn(file, "compras", "pw-123"));
+
+    // A change of rights and companies leaves the password and the rest alone.
+    r = console({"user", file, "COMPRAS", "--change", "--company", "7", "--remove-company", "5",
+                 "--no-insert", "--delete"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "user COMPRAS changed\n");
+    EXPECT_EQ(userRow(file, "COMPRAS"), "1,0,0,1 6 7");
+    EXPECT_TRUE(logsIn(file, "compras", "pw-123"));
+
+    r = console({"user", file, "compras", "--change", "--password"}, "nova-senha\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(logsIn(file, "compras", "pw-123"));
+    EXPECT_TRUE(logsIn(file, "compras", "nova-senha"));
+
+    // Without a password only when named so, at creation or in a change.
+    r = console({"user", file, "compras", "--change", "--no-password"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(userRow(file, "COMPRAS"), "1,0,0,0 6 7");
+    r = console({"user", file, "leitor", "--no-password", "--company", "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(userRow(file, "LEITOR"), "0,0,0,0 2");
 }
 
 TEST(ConsoleBinary, TranslatePrintsTheSqliteText) {

@@ -524,6 +524,96 @@ void keepInconsistency(PGconn* conn, const std::string& detail) {
         "keeping an accounting inconsistency");
 }
 
+namespace {
+
+// The SCRAM verifier of a role's password as a literal, computed here: the clear password never
+// reaches the server or its log.
+std::string passwordVerifier(PGconn* conn, const std::string& role, const std::string& password) {
+    char* verifier = PQencryptPasswordConn(conn, password.c_str(), role.c_str(), "scram-sha-256");
+    if (!verifier) fail(conn, nullptr, "password");
+    std::string literal = quoteLiteral(conn, verifier);
+    PQfreemem(verifier);
+    return literal;
+}
+
+std::string ordinaryUser(const std::string& name) {
+    const std::string upper = identifier(name, "user");
+    if (server::isReservedUser(upper))
+        throw DatabaseError(upper + " is the module's own role, not a user to make or change here");
+    return upper;
+}
+
+bool hasUserRow(PGconn* conn, const std::string& name) {
+    return PQntuples(run(conn, "SELECT 1 FROM dudev.usuario WHERE usuario = $1 FOR UPDATE", {name}).get()) >
+           0;
+}
+
+}  // namespace
+
+bool userExists(PGconn* conn, const std::string& name) {
+    return PQntuples(run(conn, "SELECT 1 FROM dudev.usuario WHERE usuario = $1", {identifier(name, "user")})
+                         .get()) > 0;
+}
+
+void createUser(PGconn* conn, const server::UserSpec& user) {
+    const std::string name = ordinaryUser(user.name);
+    if (user.password && user.password->empty()) throw DatabaseError("a password must not be empty");
+    const std::string role = roleOf(name);
+    Transaction tx(conn);
+    if (hasUserRow(conn, name)) throw DatabaseError("the user " + name + " already exists");
+    const std::string quoted = quoteIdent(conn, role);
+    ensureRole(conn, "dudev_user", "NOLOGIN");
+    ensureRole(conn, role, "LOGIN INHERIT");
+    std::string attributes = "ALTER ROLE " + quoted + " LOGIN INHERIT";
+    if (user.password) attributes += " PASSWORD " + passwordVerifier(conn, role, *user.password);
+    run(conn, attributes);
+    run(conn, "GRANT dudev_user TO " + quoted);
+    run(conn,
+        "INSERT INTO dudev.usuario (usuario, senha_hash, no_insert, no_update, no_delete) "
+        "VALUES ($1, NULL, $2, $3, $4)",
+        {name, user.noInsert ? "1" : "0", user.noUpdate ? "1" : "0", user.noDelete ? "1" : "0"});
+    for (std::int64_t company : user.companies)
+        run(conn,
+            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
+            "NOTHING",
+            {name, std::to_string(company)});
+    tx.commit();
+}
+
+void changeUser(PGconn* conn, const server::UserChange& change) {
+    const std::string name = ordinaryUser(change.name);
+    using Password = server::UserChange::Password;
+    if (change.passwordChange == Password::Set && change.password.empty())
+        throw DatabaseError("a password must not be empty");
+    const std::string role = roleOf(name);
+    Transaction tx(conn);
+    if (!hasUserRow(conn, name)) throw DatabaseError("there is no user " + name);
+    const std::string quoted = quoteIdent(conn, role);
+    if (change.passwordChange != Password::Keep) {
+        // A user moved from an embedded file whose role went missing since gets it back.
+        ensureRole(conn, role, "LOGIN INHERIT");
+        run(conn, "ALTER ROLE " + quoted + " PASSWORD " +
+                      (change.passwordChange == Password::Set ? passwordVerifier(conn, role, change.password)
+                                                              : std::string("NULL")));
+    }
+    const std::pair<const char*, const std::optional<bool>*> rights[] = {
+        {"no_insert", &change.noInsert}, {"no_update", &change.noUpdate}, {"no_delete", &change.noDelete}};
+    for (const auto& [column, value] : rights)
+        if (*value)
+            // The column comes from the list above, never from outside.
+            run(conn, std::string("UPDATE dudev.usuario SET ") + column + " = $1 WHERE usuario = $2",
+                {**value ? "1" : "0", name});
+    for (std::int64_t company : change.addCompanies)
+        run(conn,
+            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
+            "NOTHING",
+            {name, std::to_string(company)});
+    for (std::int64_t company : change.removeCompanies)
+        run(conn, "DELETE FROM dudev.usuario_empresa WHERE usuario = $1 AND codigo_empresa = $2",
+            {name, std::to_string(company)});
+    tx.commit();
+}
+
 void saveUser(PGconn* conn, const server::UserSpec& user) {
     const std::string name = identifier(user.name, "user");
     const std::string role = roleOf(name);

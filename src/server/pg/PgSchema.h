@@ -84,6 +84,17 @@ void createDatabaseFrom(const std::string& conninfo, const std::string& file,
 // routines read. Names as for the embedded engine.
 void saveUser(PGconn* conn, const server::UserSpec& user);
 
+// Whether DUDEV.USUARIO has the user.
+bool userExists(PGconn* conn, const std::string& name);
+// A new user, made as saveUser makes it; refuses a user DUDEV.USUARIO already has and the reserved
+// names (server::isReservedUser). A role of that name the cluster already has (a user of another
+// database) keeps its password unless one is given.
+void createUser(PGconn* conn, const server::UserSpec& user);
+// Changes what `change` names of an existing user (its role's password, its rights, its companies)
+// and nothing else; refuses a missing user and the reserved names. Removing the password leaves a
+// role that cannot log in with one.
+void changeUser(PGconn* conn, const server::UserChange& change);
+
 // What the console's check reports.
 struct SequenceStatus {
     std::string name;
