@@ -21,6 +21,7 @@
 #include "framework/TF_Global_Form.h"
 #include "framework/TF_Single_Form.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Catalogue.h"
 #include "platform/ui/DbControls.h"
@@ -77,6 +78,12 @@ struct AtScopeEnd {
 };
 template <typename F>
 AtScopeEnd(F) -> AtScopeEnd<F>;
+
+// The window's two roads to a new record: the button and its menu key.
+void permiteNovo(TF_DetailGrid2& window, bool on) {
+    window.B_Novo->setEnabled(on);
+    window.Novo1->setEnabled(on);
+}
 
 }  // namespace
 
@@ -232,6 +239,7 @@ void TF_DetailGrid2::showAndSettle() {
 void TF_DetailGrid2::NovoRegistro(db::Query& MTable) {
     LePermissoes();
     unlockControls();
+    permiteNovo(*this, !NO_Insert);
     MainTable = &MTable;
     SaveObjectsNow = false;
     Novo();
@@ -335,6 +343,9 @@ void TF_DetailGrid2::ExecutaOnExit() {
 // --- handlers -------------------------------------------------------------------------------------
 
 void TF_DetailGrid2::B_NovoClick() {
+    // Reached by a key or a window that enabled the button again: a user who may not insert is
+    // given no new record, and the current one is not saved on the way.
+    if (NO_Insert) throw db::Abort();
     Grava();
     Novo();
     if (OnShow) OnShow();
@@ -477,6 +488,8 @@ void TF_DetailGrid2::showEvent(QShowEvent* event) {
         detail::centreOnScreen(this);
     }
     if (OnShow) ui::guard([this] { OnShow(); });
+    // After the show handler, which may enable every button of the window.
+    if (NO_Insert) permiteNovo(*this, false);
 }
 
 void TF_DetailGrid2::closeEvent(QCloseEvent* event) {

@@ -47,6 +47,18 @@ QToolButton* operatorButton(QWidget* parent, const char* nome, const QString& te
     return b;
 }
 
+// Whether a parenthesis of the criterion closes one it never opened ("A ) OU ( B"): balanced in the
+// end, such a criterion gets past the database's check, yet it closes the parentheses put around
+// it and leaves the caller's extra condition on its last part only.
+bool fechaParentesesNaoAberto(const CriterioFiltro& criterio) {
+    int abertos = 0;
+    for (const ElementoCriterio& e : criterio) {
+        if (e.termo == TermoCriterio::AbreParenteses) ++abertos;
+        if (e.termo == TermoCriterio::FechaParenteses && --abertos < 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TF_FiltroGlobal::TF_FiltroGlobal(QWidget* parent)
@@ -642,6 +654,13 @@ void TF_FiltroGlobal::B_ExcluirFiltroClick() {
 // OK
 
 bool TF_FiltroGlobal::runOk() {
+    if (fechaParentesesNaoAberto(criterio_)) {
+        ui::interaction().message(
+            this, ui::MessageIcon::Error,
+            QStringLiteral("Erro no filtro!\nVerifique se o CRITÉRIO DE SELEÇÃO não possui erros.\n"),
+            ui::Buttons::Ok);
+        return false;
+    }
     const FilterCondition criterio =
         buildCondition(criterio_, freeParameterPrefix(parameterNames(SQL_MAINTABLE)));
     const QString condicao = combineConditions(criterio.text, CONDICAO_EXTRA);

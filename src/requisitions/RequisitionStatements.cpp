@@ -29,6 +29,14 @@ const QStringList& listSelect() {
         QStringLiteral("  FROM DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO S"),
         QStringLiteral(
             " WHERE S.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA,0,S.CODIGO_EMPRESA,:CODIGO_EMPRESA)"),
+        // Company 0 is every company the user may work with, by the rule the company box lists them
+        // by; the permission is asked once per company, not once per requisition. Inside the CASE
+        // the companies are a plain filter: as a join, or through the index on the company, they
+        // would change the order the rows come in.
+        QStringLiteral(
+            "   AND CASE WHEN S.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM DUDEV_FIS.EMPRESA P"),
+        QStringLiteral(
+            "                   WHERE DUDEV.PERMISSAO_EMPRESA(P.CODIGO_EMPRESA) = 1) THEN 1 END = 1"),
         QString::fromLatin1(kSituationMarker),
     };
     return lines;

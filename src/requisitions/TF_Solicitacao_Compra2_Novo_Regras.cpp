@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "frame/RotinasBanco.h"
+#include "platform/db/Conversions.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Interaction.h"
@@ -37,6 +38,20 @@ const char* const kEmpresaOuMatriz =
     "   AND (C.CODIGO_EMPRESA = :CODIGO_EMPRESA"
     "        OR C.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM DUDEV_FIS.FILIAL F"
     "                                 WHERE F.CODIGO_EMPRESA_FILIAL = :CODIGO_EMPRESA))";
+
+const QString kSemPermissaoEmpresa =
+    QStringLiteral("Usuário não tem Permissão para esta Empresa! - Verifique!");
+
+// Whether the session's user may work with the company, by the rule the company box lists them by.
+bool empresaPermitida(const QVariant& codigoEmpresa) {
+    db::Query q;
+    q.setSql(linhas({"SELECT /*PRG# 2073*/ 1 FROM DUDEV_FIS.EMPRESA E",
+                     " WHERE DUDEV.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1",
+                     "   AND E.CODIGO_EMPRESA = :CODIGO_EMPRESA"}));
+    q.paramByName(QStringLiteral("CODIGO_EMPRESA")).setValue(codigoEmpresa);
+    q.open();
+    return !q.isEmpty();
+}
 
 }  // namespace
 
@@ -72,6 +87,18 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
     const QString usuario = UsuarioBanco();
     const bool classificacaoVisivel = !detalhe.GroupBox1->isHidden();
     const bool contasUnificadas = detalhe.plano_contas_unificado == 1 && classificacaoVisivel;
+    // Posted before by a save whose write then failed, a new requisition is still not in the table.
+    const bool nova = row.updateStatus() == db::UpdateStatus::Inserted;
+
+    // The company must be one the user may work with. Only a new or changed company is asked
+    // about: a requisition the user could already reach keeps being saved as before.
+    {
+        const db::Field& codigoEmpresa = campo(row, "CODIGO_EMPRESA");
+        const QVariant anterior = codigoEmpresa.oldValue();
+        if ((nova || db::detail::isNullValue(anterior) || db::detail::toFloat(anterior) != empresa) &&
+            !empresaPermitida(codigoEmpresa.value()))
+            recusa(ui::MessageIcon::Warning, kSemPermissaoEmpresa);
+    }
 
     // 1. The warehouse, as its own check on leaving the edit sees it.
     detalhe.ValidaAlmoxarifado(campo(row, "CODIGO_ALMOXARIFADO").asFloat(), empresa, material);
@@ -209,16 +236,21 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
         }
     }
 
-    // 8. The approval: what the table holds now for a changed requisition, else by the material's
-    // identification. A decided approval is never changed here.
-    atualizaAprovacaoSolicitacaoCompra();
-    if (campo(row, "APROVADO").isNull()) {
+    // 8. The approval. A new requisition's follows the material's identification, decided afresh on
+    // every save: what an earlier, refused save set is no decision, and the material may have
+    // changed since. A stored requisition keeps what the table holds now, an empty value included:
+    // only the approver decides it.
+    if (nova) {
+        campo(row, "APROVADO").clear();
+        campo(row, "DATA_APROVACAO").clear();
         if (confirma == 0) {
             campo(row, "APROVADO").setAsString(QStringLiteral("S"));
             campo(row, "DATA_APROVACAO").setAsDateTime(QDateTime(agoraServidor.date(), QTime(0, 0)));
         } else if (confirma == 1) {
             campo(row, "APROVADO").setAsString(QStringLiteral("P"));
         }
+    } else {
+        atualizaAprovacaoSolicitacaoCompra();
     }
 
     // 9. An account that demands a cost object takes the user's own when none was given.
@@ -335,6 +367,35 @@ void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforePost(db::Query& row)
 }
 
 void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraBeforeDelete(db::Query& row) {
+    auto recusa = [&](ui::MessageIcon icon, const QString& texto) {
+        ui::interaction().message(this, icon, texto, ui::Buttons::Ok);
+        throw db::Abort();
+    };
+    if (!empresaPermitida(campo(row, "CODIGO_EMPRESA").value()))
+        recusa(ui::MessageIcon::Warning, kSemPermissaoEmpresa);
+
+    // A requisition that purchasing has taken into a process or an order feeds that process: it
+    // stays. What the table holds now decides, not what the list read when it ran.
+    {
+        db::Query compra;
+        compra.setSql(linhas({"SELECT /*PRG# 2073*/ NVL(S.NUMERO_PROCESSO,0) NUMERO_PROCESSO,",
+                              "       NVL(S.ORDEM_COMPRA,0) ORDEM_COMPRA",
+                              "  FROM DUDEV_MAT.V_SOLICITACAO_COMPRA_ABERTO S",
+                              " WHERE S.ANO_SOLICITACAO = :ANO_SOLICITACAO",
+                              "   AND S.NUMERO_SOLICITACAO = :NUMERO_SOLICITACAO"}));
+        compra.paramByName(QStringLiteral("ANO_SOLICITACAO"))
+            .setAsFloat(campo(row, "ANO_SOLICITACAO").asFloat());
+        compra.paramByName(QStringLiteral("NUMERO_SOLICITACAO"))
+            .setAsFloat(campo(row, "NUMERO_SOLICITACAO").asFloat());
+        compra.open();
+        const db::Query& fonte = compra.isEmpty() ? row : compra;
+        if (fonte.fieldByName(QStringLiteral("NUMERO_PROCESSO")).asFloat() != 0 ||
+            fonte.fieldByName(QStringLiteral("ORDEM_COMPRA")).asFloat() > 0)
+            recusa(ui::MessageIcon::Error,
+                   QStringLiteral("Esta Solicitação de Compra já está em processo de compra e não pode ser "
+                                  "excluída!"));
+    }
+
     // Runs at once inside the delete's transaction: should the requisition's own delete fail, the
     // attachments come back with it.
     db::Query anexos;

@@ -548,6 +548,45 @@ TEST_F(DetailGridTest, UserWhoMayNotUpdateGetsALockedWindowUntilTheNextNewRecord
     EXPECT_EQ(window->SavedObjectsCount, 0);
 }
 
+TEST_F(DetailGridTest, UserWhoMayNotInsertChangesTheRecordButStartsNoNewOne) {
+    exec("UPDATE DUDEV.USUARIO SET NO_INSERT = 1 WHERE USUARIO = 'DUDEV'");
+    // A window whose show handler enables its buttons, as a window that unlocks its fields does.
+    window->OnShow = [this] {
+        window->B_Novo->setEnabled(true);
+        window->Novo1->setEnabled(true);
+    };
+    ASSERT_TRUE(locate(503));
+    const int rowsBefore = query.recordCount();
+    script.modal([&](QWidget& w) {
+        uitest::showActive(w);
+        EXPECT_FALSE(window->B_Novo->isEnabled());
+        EXPECT_FALSE(window->Novo1->isEnabled());
+        typeInto(window->Descricao, QStringLiteral("OFICINA NOVA"));
+        // Reached all the same (a window that enables the button later): refused without a word.
+        EXPECT_THROW(window->B_NovoClick(), db::Abort);
+        EXPECT_EQ(query.state(), DataSetState::Edit);
+        EXPECT_EQ(stored(503), "OFICINA") << "not saved on the way";
+        window->B_Grava->click();
+        EXPECT_FALSE(w.isVisible());
+        return 0;
+    });
+    window->AlteraRegistro(query);
+    EXPECT_EQ(stored(503), "OFICINA NOVA");
+    EXPECT_EQ(query.recordCount(), rowsBefore);
+    EXPECT_TRUE(script.messages().empty());
+
+    // Allowed again, the next new record has both roads back.
+    exec("UPDATE DUDEV.USUARIO SET NO_INSERT = 0 WHERE USUARIO = 'DUDEV'");
+    window->OnShow = nullptr;
+    script.modal([&](QWidget& w) {
+        uitest::showActive(w);
+        EXPECT_TRUE(window->B_Novo->isEnabled());
+        EXPECT_TRUE(window->Novo1->isEnabled());
+        return 0;
+    });
+    window->NovoRegistro(query);
+}
+
 TEST_F(DetailGridTest, LockTableOverflowIsRefusedAndTheWindowCloses) {
     exec("UPDATE DUDEV.USUARIO SET NO_UPDATE = 1 WHERE USUARIO = 'DUDEV'");
     ASSERT_TRUE(locate(503));

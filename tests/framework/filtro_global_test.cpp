@@ -330,6 +330,39 @@ TEST_F(FiltroTest, DatabaseRefusalKeepsTheDialogOpen) {
     }
 }
 
+// "A ) OU ( B" is balanced and the database takes it, but it would close the parentheses put
+// around the criterion and leave the caller's extra condition on B alone.
+TEST_F(FiltroTest, ParenthesisClosedBeforeItIsOpenedIsRefused) {
+    const Passo igual{C, "SpeedButton3"}, ou{QString(), "SpeedButton8"}, abre{QString(), "SpeedButton4"},
+        fecha{QString(), "SpeedButton5"};
+    struct Parenteses {
+        const char* nome;
+        std::vector<Passo> passos;
+        std::vector<int> codigos;  // empty: refused
+    };
+    const std::vector<Parenteses> casos = {
+        {"closes first", {igual, fecha, ou, abre, igual}, {}},
+        {"closes one too many, then opens", {abre, igual, fecha, fecha, ou, abre, igual}, {}},
+        {"balanced", {abre, igual, fecha, ou, abre, igual, fecha}, {21}},
+    };
+    for (const Parenteses& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TF_FiltroGlobal dlg;
+        dlg.CONDICAO_EXTRA = QStringLiteral("CODIGO_MATERIAL > 20");
+        bool aberto = false;
+        const QString sql = run(dlg, c.passos, {v("20"), v("21")}, &aberto);
+        EXPECT_EQ(aberto, c.codigos.empty());
+        if (c.codigos.empty()) {
+            EXPECT_EQ(sql, main->sqlText());
+            EXPECT_EQ(errorTexts(), QStringList{kErroFiltro});
+        } else {
+            EXPECT_EQ(codigos(sql, dlg.ParametersValues), c.codigos);
+            EXPECT_TRUE(errorTexts().isEmpty());
+        }
+        script.clearRecords();
+    }
+}
+
 TEST_F(FiltroTest, SecondOkAfterAFailedCheckDoesNotRepeatParameters) {
     TF_FiltroGlobal dlg;
     dlg.SQL_MAINTABLE = QString::fromUtf8(kBase);

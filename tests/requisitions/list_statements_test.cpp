@@ -42,7 +42,7 @@ class ListStatements : public ::testing::Test {
 
     void connect() {
         server::SessionOptions options;
-        options.user = "COMPRADOR";
+        options.user = user_;
         session_ = server::Session::open(file_, options);
         connection_ = std::make_unique<db::Connection>(QStringLiteral("Data_Base"));
         connection_->adoptHandle(session_->handle());
@@ -97,6 +97,8 @@ class ListStatements : public ::testing::Test {
         return text;
     }
 
+    // A user of every company, unless a test lists as another.
+    std::string user_ = "GERENTE";
     TempDir dir_;
     std::string file_;
     std::unique_ptr<server::Session> session_;
@@ -145,6 +147,12 @@ TEST_F(ListStatements, TheCompanyZeroMeansEveryCompany) {
     EXPECT_EQ(writeOff({QStringLiteral("AGUARDANDO")}, 2), (Numbers{7}));
     EXPECT_EQ(writeOff({QStringLiteral("AGUARDANDO")}, 3), Numbers{});
     EXPECT_EQ(plain(requisitions::plainListSituations(), 2), Numbers{});
+}
+
+TEST_F(ListStatements, EveryCompanyIsEveryCompanyTheUserMayWorkWith) {
+    user_ = "COMPRADOR";  // company 1 only; requisition 7 is of company 2
+    EXPECT_EQ(writeOff(requisitions::writeOffListSituations()), (Numbers{1, 2, 3, 4, 5, 6, 8, 9, 10}));
+    EXPECT_EQ(writeOff({QStringLiteral("AGUARDANDO")}, 2), Numbers{});
 }
 
 TEST_F(ListStatements, AnOrderWithoutAProcessStillCountsAsBought) {

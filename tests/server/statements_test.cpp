@@ -696,7 +696,8 @@ std::vector<Case> allCases() {
                         ") X\n/* Clausula ORDER BY */\nORDER BY \"DATA\" DESC /* ORDER DESC */",
                     listed({9, 10, 8, 7, 6, 5, 4, 3, 2, 1}))
                     .with(situations(0, "SSSSS", 'S'))
-                    .only(kListKey, kListHeader));
+                    .only(kListKey, kListHeader)
+                    .as("GERENTE"));
     const std::string refresh =
         "SELECT * FROM ( " + kPlainList + " )\n WHERE ID_SOLICITACAO_COMPRA = :pChaveUnica";
     t.push_back(sql("list_row_refresh", refresh, listed({5}))
@@ -806,7 +807,14 @@ std::vector<Case> allCases() {
     t.push_back(sql("list_write_off_every_situation", kWriteOffList, listed({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
                     .with(situations(0, "SSSSS", 'S'))
                     .only(kListKey, kListHeader)
-                    .anyOrder());
+                    .anyOrder()
+                    .as("GERENTE"));
+    // Every company is every company the user may work with: COMPRADOR's is company 1 alone.
+    t.push_back(
+        sql("list_write_off_every_company_of_the_user", kWriteOffList, listed({1, 2, 3, 4, 5, 6, 8, 9, 10}))
+            .with(situations(0, "SSSSS", 'S'))
+            .only(kListKey, kListHeader)
+            .anyOrder());
     t.push_back(sql("list_write_off_written_off_only", kWriteOffList, listed({6, 10}))
                     .with(situations(0, "NNNNN", 'S'))
                     .only(kListKey, kListHeader)
@@ -814,7 +822,8 @@ std::vector<Case> allCases() {
     t.push_back(sql("list_write_off_all_but_written_off", kWriteOffList, listed({1, 2, 3, 4, 5, 7, 8, 9}))
                     .with(situations(0, "SSSSS", 'N'))
                     .only(kListKey, kListHeader)
-                    .anyOrder());
+                    .anyOrder()
+                    .as("GERENTE"));
     {
         // One row in full, the view's meaningful derived columns included.
         std::vector<std::string> all;
@@ -832,7 +841,8 @@ std::vector<Case> allCases() {
                      "501,3002,Uso na recepção,101,,CX,2,2020-03-07 00:00:00,1,2,1,,,,7,,,,,,PAPEL A4,"
                      "2,ESCRITORIO,1,PAPEL,CAIXA,0,TROCA DE CABOS DO GALPAO"}))
                 .with(situations(2, "SSSSS", 'S'))
-                .only(all, kListHeader));
+                .only(all, kListHeader)
+                .as("GERENTE"));
     }
     const std::string requisition11 = lines({
         "SELECT S.NUMERO_SOLICITACAO, S.CODIGO_OBJETO_CUSTO, S.CODIGO_OBJETO_CUSTO_ORCAMENTO, S.QUANTIDADE,",

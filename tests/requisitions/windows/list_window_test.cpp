@@ -39,6 +39,14 @@ const QColor kPurple(128, 0, 128), kGreen(0, 128, 0), kRed(255, 0, 0), kBlue(0, 
 
 class ListWindowTest : public uitest::UiTest {
   protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        // The host's user lists every company's requisitions.
+        for (const char* empresa : {"1", "2", "3"})
+            host->execute(
+                std::string("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', ") +
+                empresa + ")");
+    }
     void TearDown() override {
         lista.reset();
         UiTest::TearDown();
@@ -199,8 +207,7 @@ TEST_F(ListWindowTest, SituationsAndRowColoursWithAndWithoutWriteOff) {
 }
 
 TEST_F(ListWindowTest, CompanyBoxListsTheUsersCompaniesAndAll) {
-    host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 1)");
-    host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 3)");
+    host->execute("DELETE FROM DUDEV.USUARIO_EMPRESA WHERE USUARIO = 'DUDEV' AND CODIGO_EMPRESA = 2");
     dbtest::setCompany(*host, 1);
     host->execute("UPDATE DUDEV.CONFIG_DUDEV SET PLANO_CONTAS_UNIFICADO = 0");
     show();
@@ -213,12 +220,12 @@ TEST_F(ListWindowTest, CompanyBoxListsTheUsersCompaniesAndAll) {
     EXPECT_EQ(lista->DBGrid1->column(11).title, "Empenho");
     EXPECT_EQ(numbers(), (std::vector<qint64>{1, 2, 4, 6, 9})) << "company 1 only";
 
-    // Closing the list with "<Todos>" chosen lists every company.
+    // Closing the list with "<Todos>" chosen lists every company the user may work with.
     host->execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 2 WHERE NUMERO_SOLICITACAO = 9");
     box->setCurrentIndex(2);
     box->hidePopup();
     EXPECT_DOUBLE_EQ(q().paramByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(), 0);
-    EXPECT_EQ(numbers(), (std::vector<qint64>{1, 2, 4, 6, 9}));
+    EXPECT_EQ(numbers(), (std::vector<qint64>{1, 2, 4, 6})) << "company 2 is not one of them";
 
     box->setCurrentIndex(1);
     box->hidePopup();
@@ -234,6 +241,8 @@ TEST_F(ListWindowTest, CompanyBoxListsTheUsersCompaniesAndAll) {
     };
     filterUnchanged();
     EXPECT_EQ(box->currentText(), "<Todos>");
+    // Permitted since the box was filled: listed, though the box does not offer it.
+    host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 2)");
     box->setCurrentIndex(2);
     box->hidePopup();
     moveTo(9);

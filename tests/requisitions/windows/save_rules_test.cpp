@@ -3,6 +3,7 @@
 // nothing written), what the rules complete (unit, account, cost object, approval), the question
 // about pending purchases, and the attachments removed with a requisition.
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
@@ -346,6 +347,8 @@ TEST_F(SaveRulesTest, StockRequisitionIsChargedToTheGroupsAccountAndTheWarehouse
         reinicia();
         config("UTILIZA_GRUPO_CONTAS", c.grupoContas);
         exec("UPDATE DUDEV_MAT.ESTOQUE SET ATIVO = 1 WHERE CODIGO_MATERIAL = 10 AND CODIGO_ALMOXARIFADO = 2");
+        // The user works for the branch too.
+        exec("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('COMPRADOR', 2)");
         abreLista(false);
         Requisicao r;
         r.empresa = c.empresa;
@@ -413,7 +416,8 @@ TEST_F(SaveRulesTest, NewRequisitionIsApprovedByItsMaterialsIdentification) {
 }
 
 TEST_F(SaveRulesTest, ChangedRequisitionKeepsTheApprovalDecidedElsewhereWhileItWasOpen) {
-    for (const char* decisao : {"N", "S"}) {
+    // Left undecided is kept too: only the approver decides a stored requisition.
+    for (const char* decisao : {"'N'", "'S'", "NULL"}) {
         SCOPED_TRACE(decisao);
         reinicia();
         abreLista(false);
@@ -424,17 +428,83 @@ TEST_F(SaveRulesTest, ChangedRequisitionKeepsTheApprovalDecidedElsewhereWhileItW
             digita(d().DBEdit3, QStringLiteral("12"));
             sai();
             // Another program decides while the requisition is open here.
-            exec(std::string("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET APROVADO = '") + decisao +
-                 "' WHERE NUMERO_SOLICITACAO = 1");
+            exec(std::string("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET APROVADO = ") + decisao +
+                 " WHERE NUMERO_SOLICITACAO = 1");
             EXPECT_TRUE(salva());
             return 0;
         });
         lista->B_Altera->click();
         EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(gravado(1, "QUANTIDADE"), "12");
-        EXPECT_EQ(gravado(1, "APROVADO"), decisao);
+        const std::string esperado = decisao[0] == '\'' ? std::string(decisao + 1, 1) : "-";
+        EXPECT_EQ(gravado(1, "APROVADO"), esperado);
         EXPECT_EQ(gravado(1, "DATA_APROVACAO"), "-") << "a change never dates the approval";
     }
+}
+
+TEST_F(SaveRulesTest, NewRequisitionsApprovalIsDecidedAgainOnEverySave) {
+    // Material 10's identification needs no confirmation ("S", dated), material 11's does ("P").
+    // The first save is refused after the approval step; the second is for the other material.
+    struct Caso {
+        const char* nome;
+        int primeiro, segundo;
+        const char* aprovado;
+        bool datada;
+    };
+    const Caso casos[] = {
+        {"refused when approved, then a material that needs approval", 10, 11, "P", false},
+        {"refused when awaiting, then a material that needs none", 11, 10, "S", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        reinicia();
+        abreLista(false);
+        int numero = 0;
+        novaRequisicao([&] {
+            Requisicao r;
+            r.material = c.primeiro;
+            r.quantidade = 0;
+            preenche(r);
+            ASSERT_FALSE(salva());
+            r.material = c.segundo;
+            r.quantidade = 5;
+            preenche(r);
+            ASSERT_TRUE(salva()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+            numero = static_cast<int>(q().fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger());
+        });
+        EXPECT_EQ(script.messageTexts(), QStringList{QStringLiteral("A quantidade deve ser maior ZERO !")});
+        ASSERT_NE(numero, 0);
+        EXPECT_EQ(gravado(numero, "APROVADO"), c.aprovado);
+        EXPECT_EQ(gravado(numero, "TO_CHAR(DATA_APROVACAO, 'YYYY-MM-DD HH24:MI:SS')"),
+                  c.datada ? hojeNoServidor() : std::string("-"));
+    }
+
+    // A save whose write failed leaves the new row posted, no longer in insert state: it is still
+    // new, and its next save decides again.
+    reinicia();
+    native(
+        "CREATE TRIGGER RECUSA_INCLUSAO BEFORE INSERT ON DUDEV_MAT__SOLICITACAO_COMPRA "
+        "BEGIN SELECT RAISE(ABORT, 'inclusão recusada'); END",
+        "CREATE FUNCTION dudev_mat.recusa_inclusao() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN RAISE EXCEPTION 'inclusão recusada'; END$$;"
+        "CREATE TRIGGER recusa_inclusao BEFORE INSERT ON dudev_mat.solicitacao_compra "
+        "FOR EACH ROW EXECUTE FUNCTION dudev_mat.recusa_inclusao()");
+    abreLista(false);
+    int numero = 0;
+    novaRequisicao([&] {
+        Requisicao r;  // material 10: approved
+        preenche(r);
+        EXPECT_THROW(d().Grava(), std::exception);
+        native("DROP TRIGGER RECUSA_INCLUSAO",
+               "DROP TRIGGER recusa_inclusao ON dudev_mat.solicitacao_compra");
+        r.material = 11;
+        preenche(r);
+        ASSERT_TRUE(salva()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+        numero = static_cast<int>(q().fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger());
+    });
+    ASSERT_NE(numero, 0);
+    EXPECT_EQ(gravado(numero, "APROVADO"), "P");
+    EXPECT_EQ(gravado(numero, "DATA_APROVACAO"), "-");
 }
 
 // --- pending purchases -------------------------------------------------------------------------
@@ -493,6 +563,162 @@ TEST_F(SaveRulesTest, PendingPurchasesAreQuestionedForNewRequisitionsOnly) {
     });
     lista->B_Altera->click();
     EXPECT_TRUE(script.messages().empty());
+}
+
+// --- a user who may not insert ------------------------------------------------------------------
+
+TEST_F(SaveRulesTest, AUserWhoMayNotInsertStartsNoRequisitionFromTheDetailWindow) {
+    exec("UPDATE DUDEV.USUARIO SET NO_INSERT = 1 WHERE USUARIO = 'COMPRADOR'");
+    abreLista(false);
+    EXPECT_FALSE(lista->B_Novo->isEnabled());
+    const long long antes = requisicoes();
+    ASSERT_TRUE(seleciona(1));
+    script.modal([&](QWidget& w) {
+        EXPECT_TRUE(uitest::showActive(w));
+        // The window's own show enables every button of a requisition still open to changes.
+        EXPECT_FALSE(d().B_Novo->isEnabled());
+        EXPECT_FALSE(d().Novo1->isEnabled());
+        digita(d().DBEdit3, QStringLiteral("12"));
+        sai();
+        QTest::keyClick(&w, Qt::Key_Insert);
+        EXPECT_EQ(q().state(), db::DataSetState::Edit) << "still the requisition opened";
+        EXPECT_EQ(gravado(1, "QUANTIDADE"), "10") << "nothing saved on the way";
+        EXPECT_TRUE(salva()) << "changing it stays allowed";
+        return 0;
+    });
+    lista->B_Altera->click();
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(requisicoes(), antes);
+    EXPECT_EQ(gravado(1, "QUANTIDADE"), "12");
+}
+
+// --- the company's permission --------------------------------------------------------------------
+
+const QString kSemPermissaoEmpresa =
+    QStringLiteral("Usuário não tem Permissão para esta Empresa! - Verifique!");
+
+TEST_F(SaveRulesTest, ACompanyTheUserMayNotWorkWithIsRefusedWhenNewOrChanged) {
+    // Warehouse 2 of company 2 stocks material 10: with the permission, each save below is stored.
+    exec("UPDATE DUDEV_MAT.ESTOQUE SET ATIVO = 1 WHERE CODIGO_MATERIAL = 10 AND CODIGO_ALMOXARIFADO = 2");
+    auto permite = [&](int empresa, bool sim) {
+        exec(sim ? "INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('COMPRADOR', " +
+                       std::to_string(empresa) + ")"
+                 : "DELETE FROM DUDEV.USUARIO_EMPRESA WHERE USUARIO = 'COMPRADOR' AND CODIGO_EMPRESA = " +
+                       std::to_string(empresa));
+    };
+    Requisicao daFilial;
+    daFilial.empresa = 2;
+    daFilial.almoxarifado = 2;
+
+    // A new requisition: refused with the company's warning, nothing written.
+    abreLista(false);
+    const long long antes = requisicoes();
+    EXPECT_EQ(salvaNova(daFilial), 0);
+    EXPECT_EQ(requisicoes(), antes);
+    ASSERT_EQ(script.messages().size(), 1u) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script.messages()[0].text, kSemPermissaoEmpresa);
+    EXPECT_EQ(script.messages()[0].icon, ui::MessageIcon::Warning);
+    script.clearRecords();
+    permite(2, true);
+    EXPECT_NE(salvaNova(daFilial), 0) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+    permite(2, false);
+
+    // A stored requisition moved to that company: refused, the table keeps its company.
+    ASSERT_TRUE(seleciona(1));
+    script.clearRecords();
+    script.modal([&](QWidget& w) {
+        EXPECT_TRUE(uitest::showActive(w));
+        sai();
+        q().fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(2);
+        q().fieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsInteger(2);
+        EXPECT_FALSE(salva());
+        q().cancel();
+        return 0;
+    });
+    lista->B_Altera->click();
+    EXPECT_EQ(script.messageTexts(), QStringList{kSemPermissaoEmpresa});
+    EXPECT_EQ(gravado(1, "CODIGO_EMPRESA"), "1");
+
+    // Its company unchanged, a requisition is saved even when the permission has gone meanwhile.
+    ASSERT_TRUE(seleciona(1));
+    script.clearRecords();
+    permite(1, false);
+    script.modal([&](QWidget& w) {
+        EXPECT_TRUE(uitest::showActive(w));
+        digita(d().DBEdit3, QStringLiteral("12"));
+        sai();
+        EXPECT_TRUE(salva());
+        return 0;
+    });
+    lista->B_Altera->click();
+    EXPECT_TRUE(script.messages().empty()) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(gravado(1, "QUANTIDADE"), "12");
+}
+
+// --- deleting ----------------------------------------------------------------------------------
+
+TEST_F(SaveRulesTest, RequisitionsOfPurchasingOrOfAForbiddenCompanyAreNotDeleted) {
+    const QString emCompra =
+        QStringLiteral("Esta Solicitação de Compra já está em processo de compra e não pode ser excluída!");
+    struct Caso {
+        const char* nome;
+        int numero;
+        std::vector<std::string> depois;  // run once the list shows the requisition
+        QString recusa;                   // empty: deleted
+        ui::MessageIcon icone;
+    };
+    const std::vector<Caso> casos = {
+        {"in a purchase process", 4, {}, emCompra, ui::MessageIcon::Error},
+        {"bought", 5, {}, emCompra, ui::MessageIcon::Error},
+        {"taken into a process after the list ran",
+         2,
+         {"UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET ANO_PROCESSO = 2020, NUMERO_PROCESSO = 9 "
+          "WHERE NUMERO_SOLICITACAO = 2"},
+         emCompra,
+         ui::MessageIcon::Error},
+        {"company no longer permitted",
+         1,
+         {"DELETE FROM DUDEV.USUARIO_EMPRESA WHERE USUARIO = 'COMPRADOR' AND CODIGO_EMPRESA = 1"},
+         kSemPermissaoEmpresa,
+         ui::MessageIcon::Warning},
+        {"approved, not yet in purchasing", 2, {}, QString(), ui::MessageIcon::Error},
+        {"awaiting approval", 1, {}, QString(), ui::MessageIcon::Error},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        reinicia();
+        abreLista(false);
+        for (QCheckBox* box :
+             {lista->CheckBox1, lista->CheckBox2, lista->CheckBox3, lista->CheckBox4, lista->CheckBox5})
+            box->setChecked(true);
+        lista->b_executa->click();
+        ASSERT_TRUE(seleciona(c.numero));
+        for (const std::string& sql : c.depois) exec(sql);
+        const long long anexos =
+            scalar("SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS WHERE NUMERO_SOLICITACAO = " +
+                   std::to_string(c.numero))
+                .asInteger();
+        script.answer(ui::Answer::Yes);
+        lista->B_Exclui->click();
+        EXPECT_FALSE(db->inTransaction());
+        if (c.recusa.isEmpty()) {
+            EXPECT_EQ(script.messages().size(), 1u)
+                << script.messageTexts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(gravado(c.numero, "NUMERO_SOLICITACAO"), "-");
+            continue;
+        }
+        ASSERT_EQ(script.messages().size(), 2u) << script.messageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(script.messages()[1].text, c.recusa);
+        EXPECT_EQ(script.messages()[1].icon, c.icone);
+        EXPECT_EQ(gravado(c.numero, "NUMERO_SOLICITACAO"), std::to_string(c.numero));
+        EXPECT_EQ(
+            scalar("SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA_ANEXOS WHERE NUMERO_SOLICITACAO = " +
+                   std::to_string(c.numero))
+                .asInteger(),
+            anexos)
+            << "the attachments stay with it";
+        EXPECT_TRUE(seleciona(c.numero)) << "still listed";
+    }
 }
 
 // --- deleting ----------------------------------------------------------------------------------
