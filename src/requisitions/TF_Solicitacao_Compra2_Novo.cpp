@@ -726,8 +726,8 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
     qint64 alteradas = 0;
     {
         const int count = static_cast<int>(lista.numeros.size());
-        db::Query situacao;
-        situacao.setSql(requisitions::SituacaoBaixaStatement(count));
+        db::Query leitura;
+        leitura.setSql(requisitions::SituacaoBaixaStatement(count));
         db::Query auditoria;
         auditoria.setSql(requisitions::AuditoriaBaixaStatement(baixar, count));
         auditoria.paramByName(QStringLiteral("ACAO"))
@@ -741,7 +741,7 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
         for (int i = 0; i < count; ++i) {
             const QString nome = QStringLiteral("N%1").arg(i);
             const qint64 numero = lista.numeros[static_cast<std::size_t>(i)];
-            situacao.paramByName(nome).setAsInteger(numero);
+            leitura.paramByName(nome).setAsInteger(numero);
             q.paramByName(nome).setAsInteger(numero);
             auditoria.paramByName(nome).setAsInteger(numero);
         }
@@ -756,12 +756,12 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
             // What each number names, read inside the transaction that changes it, so that the
             // person is told which numbers were left alone and why.
             std::vector<requisitions::EstadoSolicitacao> encontradas;
-            situacao.open();
-            for (; !situacao.eof(); situacao.next())
-                encontradas.push_back({situacao.fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger(),
-                                       situacao.fieldByName(QStringLiteral("PERMITIDA")).asFloat() == 1,
-                                       !situacao.fieldByName(QStringLiteral("DATA_BAIXA")).isNull()});
-            situacao.close();
+            leitura.open();
+            for (; !leitura.eof(); leitura.next())
+                encontradas.push_back({leitura.fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger(),
+                                       leitura.fieldByName(QStringLiteral("PERMITIDA")).asFloat() == 1,
+                                       !leitura.fieldByName(QStringLiteral("DATA_BAIXA")).isNull()});
+            leitura.close();
             fora = requisitions::NaoAlteradas(baixar, lista.numeros, encontradas);
             auditoria.execSql();
             q.execSql();
