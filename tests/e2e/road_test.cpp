@@ -302,7 +302,8 @@ TEST_F(RoadTest, ARequisitionIsEnteredChangedWrittenOffReinstatedGivenAFileAndDe
 
 namespace {
 
-const QPoint kEmpresa(62, 62);  // the company box
+const QPoint kEmpresa(62, 62);         // the company box
+const QPoint kSolicitacoes(400, 121);  // the box of numbers to write off
 
 // The buyer may see companies 1 and 2, not 3: requisitions 2 and 4 are of company 2, 9 of company 3,
 // the others of company 1 (10 written off by GERENTE, 6 by the buyer).
@@ -388,8 +389,7 @@ class RoadListTest : public RoadTest {
     void baixaDigitada(const QString& lista, const QString& numeros) {
         x.focus(lista);
         x.keys({QStringLiteral("F9")});
-        x.click(lista, kTipo.x(), kTipo.y());  // opens the type box's list: Esc closes it
-        x.keys({QStringLiteral("Escape"), QStringLiteral("Tab")});
+        x.click(lista, kSolicitacoes.x(), kSolicitacoes.y());
         x.keys({QStringLiteral("ctrl+a")});
         x.type(numeros);
         x.screenshot(QStringLiteral("list-typed-") + numeros);
@@ -422,8 +422,21 @@ TEST_F(RoadListTest, TheCompanyPickedWithTheKeyboardIsTheOneListed) {
     x.keys({QStringLiteral("F9")});
     const QStringList antes = numerosNaTela(lista, QStringLiteral("empresa-1"));
     EXPECT_FALSE(antes.contains(QStringLiteral("2"))) << "company 1 listed first";
-    // A click opens the box's list; Esc closes it, leaving the keyboard in the box.
+    // A click opens the box's list; Esc closes it (once it shows), leaving the keyboard in the box.
+    const auto visiveis = [&] {
+        return x
+            .xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                      QString::number(host.processId())},
+                     true)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .size();
+    };
+    const auto janelas = visiveis();
     x.click(lista, kEmpresa.x(), kEmpresa.y());
+    QDeadlineTimer limite(20000);
+    while (visiveis() == janelas && !limite.hasExpired()) {
+    }
+    ASSERT_GT(visiveis(), janelas) << "the company box's list did not open";
     x.keys({QStringLiteral("Escape")});
     x.keys({QStringLiteral("alt+Down")});
     x.keys({QStringLiteral("Down")});
