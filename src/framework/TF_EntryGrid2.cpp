@@ -57,8 +57,10 @@ const QString kDescending = QStringLiteral(" DESC /* ORDER DESC */");
 
 // Puts the ordering tail for `column` of `grid` on the statement of the grid's query and reopens
 // it. With `alternate`, a column already in ascending order turns descending and any other
-// ordering starts ascending; without it the ordering carries no direction.
-void orderGrid(ui::DbGrid* grid, int column, bool alternate) {
+// ordering starts ascending; without it the ordering carries no direction. The list shown stays
+// until the ordered one is ready; if the ordering fails, the query is left closed with the new
+// statement, unless `givenUp` says the person gave it up: then it keeps the list it had.
+void orderGrid(ui::DbGrid* grid, int column, bool alternate, const std::function<bool()>& givenUp = {}) {
     ui::WaitCursor wait;
     if (!grid) return;
     db::Query* query = grid->dataSet();
@@ -90,8 +92,20 @@ void orderGrid(ui::DbGrid* grid, int column, bool alternate) {
         list && list->MainTableFiltro.get() == query)
         list->ULTIMO_ORDER_BY_Filtro = quoted;
 
-    query->setSql(lines);  // closes the query
-    query->open();
+    // The grid lets go of the query while the ordered statement runs (a long one lets the screen
+    // be repainted meanwhile): nothing may read from the query's cursor while another one steps.
+    struct Devolve {
+        ui::DbGrid* grid;
+        ui::DataSource* source;
+        ~Devolve() { grid->setDataSource(source); }
+    } devolve{grid, grid->dataSource()};
+    grid->setDataSource(nullptr);
+    try {
+        query->openReplacing(lines);
+    } catch (...) {
+        if (!givenUp || !givenUp()) query->setSql(lines);  // closes the query
+        throw;
+    }
 }
 
 // Runs a listing on the target the print job names.
@@ -338,7 +352,9 @@ void TF_EntryGrid2::bindTitleClick(ui::DbGrid* grid) {
                        [this, grid](int column) { OnCliqueTitulo(grid, column); });
 }
 
-void OrdenaPorColuna(ui::DbGrid* grid, int column) { orderGrid(grid, column, false); }
+void OrdenaPorColuna(ui::DbGrid* grid, int column, const std::function<bool()>& desistiu) {
+    orderGrid(grid, column, false, desistiu);
+}
 
 void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica) {
     if (!MainTable) throw db::DatabaseError("A lista não possui consulta principal.");

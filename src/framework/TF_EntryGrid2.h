@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "framework/CriterioFiltro.h"
@@ -187,7 +188,10 @@ class TF_EntryGrid2 : public QWidget {
 // Orders the query behind `grid` by the field of its column `column`, always ascending: the
 // ordering tail of the statement is replaced, and a statement without one is wrapped once so that
 // the ordering applies to whatever it selects. When the query is the filtered query of the list
-// window the grid is in, that window remembers the column for its next filter.
-void OrdenaPorColuna(ui::DbGrid* grid, int column);
+// window the grid is in, that window remembers the column for its next filter. The rows shown stay
+// until the ordered ones are ready. An ordering that fails leaves the query closed with its new
+// statement, unless `desistiu` (asked then) tells that the person gave it up while it ran: the
+// query then still holds the list it had, rows and current record alike.
+void OrdenaPorColuna(ui::DbGrid* grid, int column, const std::function<bool()>& desistiu = {});
 
 }  // namespace framework

@@ -32,7 +32,7 @@ std::optional<QString> PedeMotivoBaixa(QWidget* parent, bool baixar) {
     }
 }
 
-QStringList AuditoriaBaixaStatement(int count) {
+QStringList AuditoriaBaixaStatement(bool baixar, int count) {
     QStringList lines{
         QStringLiteral("INSERT /*PRG# 2073*/ INTO DUDEV_MAT.AUDITORIA_BAIXA"),
         QStringLiteral("       (DATA, USUARIO, ACAO, MOTIVO, ID_SOLICITACAO_COMPRA, ANO_SOLICITACAO,"),
@@ -40,9 +40,9 @@ QStringList AuditoriaBaixaStatement(int count) {
         QStringLiteral("SELECT SYSDATE, USER, :ACAO, :MOTIVO, ID_SOLICITACAO_COMPRA, ANO_SOLICITACAO,"),
         QStringLiteral("       NUMERO_SOLICITACAO"),
         QStringLiteral("  FROM DUDEV_MAT.SOLICITACAO_COMPRA")};
-    // The write-off's own condition (its lines after UPDATE and SET): the rows audited are exactly
-    // the rows it changes, requisitions of every year that carry a listed number included.
-    lines << BaixaStatement(true, count).mid(2);
+    // The write-off's own condition: the rows audited are exactly the rows it changes (run before
+    // it), requisitions of every year that carry a listed number included.
+    lines << BaixaCondicao(baixar, count);
     return lines;
 }
 

@@ -44,10 +44,11 @@ int caracteresDoMotivo(const QString& motivo);
 // empty reason is a valid answer. The text is kept exactly as typed.
 std::optional<QString> PedeMotivoBaixa(QWidget* parent, bool baixar);
 
-// The audit rows of a write-off or cancellation of `count` numbers (:N0 ...): one per requisition
-// the write-off statement changes, chosen by that statement's own condition. Parameters ACAO and
-// MOTIVO besides the numbers; the user and the moment are the server's.
-QStringList AuditoriaBaixaStatement(int count);
+// The audit rows of a write-off (`baixar`) or cancellation of `count` numbers (:N0 ...): one per
+// requisition the write-off statement changes, chosen by that statement's own condition, so it runs
+// before that statement. Parameters ACAO and MOTIVO besides the numbers; the user and the moment
+// are the server's.
+QStringList AuditoriaBaixaStatement(bool baixar, int count);
 
 // A requisition's audit rows (parameter ID_SOLICITACAO_COMPRA), newest first.
 QStringList HistoricoBaixasStatement();

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QProgressDialog>
+#include <QShortcut>
 
 #include "platform/db/Connection.h"
 #include "server/Session.h"
@@ -16,6 +18,21 @@ int delayMs = 500;
 
 // A statement that has not reported progress for this long has ended; the next report is another.
 constexpr qint64 kNewStatementGap = 200;
+
+// Esc gives the statement up as "Cancelar" does, wherever in the application the keyboard is (a
+// window manager may leave it on the window the dialog blocks); a plain dialog's Esc only hides it.
+class ProgressoConsulta : public QProgressDialog {
+  public:
+    using QProgressDialog::QProgressDialog;
+
+    void reject() override { cancel(); }
+
+    void tomaEsc() {
+        for (QShortcut* atalho : findChildren<QShortcut*>())
+            if (atalho->key() == QKeySequence(QKeySequence::Cancel))
+                atalho->setContext(Qt::ApplicationShortcut);
+    }
+};
 
 // The session of the "Data_Base" connection, the one the list's statements run on; nullptr when
 // it is not open.
@@ -54,7 +71,7 @@ int LongQueryWatch::tick() {
     lastCall_.start();
     if (running_.elapsed() < delayMs) return 0;
     if (!dialog_) {
-        auto* dialog = new QProgressDialog(text_, QStringLiteral("Cancelar"), 0, 0, parent_);
+        auto* dialog = new ProgressoConsulta(text_, QStringLiteral("Cancelar"), 0, 0, parent_);
         dialog->setObjectName(QStringLiteral("ProgressoConsulta"));
         dialog->setWindowTitle(QStringLiteral("Aguarde"));
         dialog->setWindowModality(Qt::ApplicationModal);
@@ -64,7 +81,10 @@ int LongQueryWatch::tick() {
         dialog_ = dialog;
         // The hourglass would hide that the dialog answers.
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        dialog->tomaEsc();
         dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
         shown_ = true;
         lastEvents_.invalidate();
     }

@@ -16,8 +16,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "frame/RotinasBanco.h"
 #include "framework/TF_Global_Form.h"
@@ -103,20 +105,97 @@ ListaSolicitacoes LeListaSolicitacoes(const QString& texto) {
     return lista;
 }
 
-QStringList BaixaStatement(bool baixar, int count) {
-    QStringList lines{QStringLiteral("UPDATE /*PRG# 2073*/ DUDEV_MAT.SOLICITACAO_COMPRA"),
-                      baixar ? QStringLiteral("   SET DATA_BAIXA = SYSDATE, USUARIO_BAIXA = USER")
-                             : QStringLiteral("   SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL")};
+namespace {
+
+// The requisitions that carry one of `count` numbers (:N0 ...), in IN lists Oracle accepts.
+QString numerosListados(int count) {
+    if (count == 0) return QStringLiteral("1 = 0");
+    QStringList partes;
     for (int start = 0; start < count; start += kInListMax) {
         QStringList names;
         for (int i = start; i < std::min(count, start + kInListMax); ++i)
             names << QStringLiteral(":N%1").arg(i);
-        lines << (start == 0 ? QStringLiteral(" WHERE") : QStringLiteral("    OR")) +
-                     QStringLiteral(" NUMERO_SOLICITACAO IN (") + names.join(QStringLiteral(", ")) +
-                     QLatin1Char(')');
+        partes << QStringLiteral("NUMERO_SOLICITACAO IN (") + names.join(QStringLiteral(", ")) +
+                      QLatin1Char(')');
     }
-    if (count == 0) lines << QStringLiteral(" WHERE 1 = 0");
-    return lines;
+    return QLatin1Char('(') + partes.join(QStringLiteral("\n        OR ")) + QLatin1Char(')');
+}
+
+}  // namespace
+
+QStringList BaixaCondicao(bool baixar, int count) {
+    // Only requisitions of the companies the user may see (the rule of the company box), and only
+    // those the action applies to: a write-off never re-stamps an earlier one's who and when.
+    return {QStringLiteral(" WHERE ") + numerosListados(count),
+            QStringLiteral("   AND DUDEV.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1"),
+            baixar ? QStringLiteral("   AND DATA_BAIXA IS NULL")
+                   : QStringLiteral("   AND DATA_BAIXA IS NOT NULL")};
+}
+
+QStringList BaixaStatement(bool baixar, int count) {
+    QStringList lines{QStringLiteral("UPDATE /*PRG# 2073*/ DUDEV_MAT.SOLICITACAO_COMPRA"),
+                      baixar ? QStringLiteral("   SET DATA_BAIXA = SYSDATE, USUARIO_BAIXA = USER")
+                             : QStringLiteral("   SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL")};
+    return lines + BaixaCondicao(baixar, count);
+}
+
+QStringList SituacaoBaixaStatement(int count) {
+    return {QStringLiteral("SELECT /*PRG# 2073*/ NUMERO_SOLICITACAO,"),
+            QStringLiteral("       DUDEV.PERMISSAO_EMPRESA(CODIGO_EMPRESA) PERMITIDA, DATA_BAIXA"),
+            QStringLiteral("  FROM DUDEV_MAT.SOLICITACAO_COMPRA"),
+            QStringLiteral(" WHERE ") + numerosListados(count)};
+}
+
+std::vector<NaoAlterada> NaoAlteradas(bool baixar, const std::vector<qint64>& numeros,
+                                      const std::vector<EstadoSolicitacao>& encontradas) {
+    struct Visto {
+        bool existe = false, permitida = false, alvo = false;
+    };
+    std::map<qint64, Visto> vistos;
+    for (const EstadoSolicitacao& e : encontradas) {
+        Visto& v = vistos[e.numero];
+        v.existe = true;
+        if (!e.permitida) continue;
+        v.permitida = true;
+        if (e.baixada != baixar) v.alvo = true;
+    }
+    std::vector<NaoAlterada> fora;
+    std::set<qint64> ditos;
+    for (const qint64 n : numeros) {
+        if (!ditos.insert(n).second) continue;
+        const Visto v = vistos.count(n) ? vistos.at(n) : Visto{};
+        if (v.alvo) continue;
+        fora.push_back({n, !v.existe      ? MotivoNaoAlterada::Inexistente
+                           : !v.permitida ? MotivoNaoAlterada::OutraEmpresa
+                                          : MotivoNaoAlterada::JaNoEstado});
+    }
+    return fora;
+}
+
+QString MensagemNaoAlteradas(bool baixar, const std::vector<NaoAlterada>& fora) {
+    if (fora.empty()) return {};
+    // A long typed list names a few numbers of each reason and counts the rest.
+    constexpr int kMostrados = 20;
+    const std::pair<MotivoNaoAlterada, QString> motivos[] = {
+        {MotivoNaoAlterada::Inexistente, QStringLiteral("não existe(m)")},
+        {MotivoNaoAlterada::OutraEmpresa, QStringLiteral("de empresa que o usuário não pode acessar")},
+        {MotivoNaoAlterada::JaNoEstado,
+         baixar ? QStringLiteral("já baixada(s)") : QStringLiteral("não está(ão) baixada(s)")}};
+    QStringList linhas{baixar ? QStringLiteral("Solicitação(ões) não baixada(s):")
+                              : QStringLiteral("Baixa(s) não cancelada(s):")};
+    for (const auto& [motivo, texto] : motivos) {
+        QStringList numeros;
+        int total = 0;
+        for (const NaoAlterada& n : fora) {
+            if (n.motivo != motivo) continue;
+            if (++total <= kMostrados) numeros << QString::number(n.numero);
+        }
+        if (total == 0) continue;
+        QString linha = QStringLiteral("- ") + numeros.join(QStringLiteral(", "));
+        if (total > kMostrados) linha += QStringLiteral(" e mais %1").arg(total - kMostrados);
+        linhas << linha + QStringLiteral(": ") + texto + QLatin1Char('.');
+    }
+    return linhas.join(QLatin1Char('\n'));
 }
 
 }  // namespace requisitions
@@ -459,52 +538,70 @@ void TF_Solicitacao_Compra2_Novo::rodaLista(const std::function<void()>& action)
     const QStringList sql = q.sql();
     const db::Params params = q.params();
     const bool aberta = q.active();
+    const int linha = q.recNo();
     const framework::CriterioFiltro criterio = ULTIMO_CRITERIO_Filtro;
     const QString ordem = ULTIMO_ORDER_BY_Filtro;
     const QString extra = ULTIMA_CONDICAO_EXTRA;
 
     ui::WaitCursor wait;
     // While the statement runs the screen is repainted and timers run: the grid lets go of the
-    // query from the moment it closes, so that nothing reads from a cursor still being stepped.
+    // query from the moment it closes, so that nothing reads from a cursor still being stepped
+    // (an ordering lets go of it itself, the list staying open until the ordered one is ready).
     const auto keptBeforeClose = q.beforeClose;
-    bool solta = false;
-    q.beforeClose = [this, &solta](db::Query&) {
-        if (!solta) DBGrid1->setDataSource(nullptr);
-        solta = true;
-    };
+    q.beforeClose = [this](db::Query&) { soltaGrade(); };
     struct Devolve {
         TF_Solicitacao_Compra2_Novo* w;
         const std::function<void(db::Query&)>& kept;
-        bool& solta;
         ~Devolve() {
+            w->consulta_ = nullptr;
             w->Q_Solicitacao_Compra.beforeClose = kept;
-            if (solta) w->DBGrid1->setDataSource(w->DSQ_Solicitacao_Compra);
+            if (w->gradeSolta_) w->DBGrid1->setDataSource(w->DSQ_Solicitacao_Compra);
+            w->gradeSolta_ = false;
         }
-    } devolve{this, keptBeforeClose, solta};
+    } devolve{this, keptBeforeClose};
 
     const QString texto = QStringLiteral("Consultando as solicitações de compra...");
     {
         requisitions::LongQueryWatch watch(this, texto);
+        consulta_ = &watch;
         try {
             action();
             return;
         } catch (...) {
+            consulta_ = nullptr;
             if (!watch.cancelled()) throw;
         }
     }
-    // Cancelled: the list it had before, read again (which may be cancelled in turn).
+    // Cancelled: the list it had before.
     ULTIMO_CRITERIO_Filtro = criterio;
     ULTIMO_ORDER_BY_Filtro = ordem;
     ULTIMA_CONDICAO_EXTRA = extra;
+    if (aberta && q.active() && q.sql() == sql) {
+        // Given up before the list was let go (an ordering): its rows, order and current row are
+        // all still there, as long as the database kept the rest of its rows for it.
+        try {
+            if (!q.allFetched()) q.fetchMore(1);
+            return;
+        } catch (...) {
+        }
+    }
+    // Read again (which may be cancelled in turn), on the row it was on.
     q.setSql(sql);
     q.params() = params;
     if (!aberta) return;
     requisitions::LongQueryWatch watch(this, texto);
     try {
         q.open();
+        if (linha > 0) q.setRecNo(linha);
     } catch (...) {
         if (!watch.cancelled()) throw;
     }
+}
+
+void TF_Solicitacao_Compra2_Novo::soltaGrade() {
+    if (gradeSolta_) return;
+    DBGrid1->setDataSource(nullptr);
+    gradeSolta_ = true;
 }
 
 void TF_Solicitacao_Compra2_Novo::b_executaClick() {
@@ -536,7 +633,9 @@ void TF_Solicitacao_Compra2_Novo::B_FiltroClick() {
 }
 
 void TF_Solicitacao_Compra2_Novo::DBGrid1TitleClick(int column) {
-    rodaLista([this, column] { framework::OrdenaPorColuna(DBGrid1, column); });
+    rodaLista([this, column] {
+        framework::OrdenaPorColuna(DBGrid1, column, [this] { return consulta_ && consulta_->cancelled(); });
+    });
 }
 
 QColor TF_Solicitacao_Compra2_Novo::DBGrid1CellColor(const ui::CellInfo& cell) const {
@@ -623,10 +722,14 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
     // Cancelled here, nothing is done and the list stays in the box.
     const std::optional<QString> motivo = requisitions::PedeMotivoBaixa(this, baixar);
     if (!motivo) return;
+    std::vector<requisitions::NaoAlterada> fora;
+    qint64 alteradas = 0;
     {
         const int count = static_cast<int>(lista.numeros.size());
+        db::Query leitura;
+        leitura.setSql(requisitions::SituacaoBaixaStatement(count));
         db::Query auditoria;
-        auditoria.setSql(requisitions::AuditoriaBaixaStatement(count));
+        auditoria.setSql(requisitions::AuditoriaBaixaStatement(baixar, count));
         auditoria.paramByName(QStringLiteral("ACAO"))
             .setAsString(
                 QString(QLatin1Char(baixar ? requisitions::kAcaoBaixa : requisitions::kAcaoCancelamento)));
@@ -638,6 +741,7 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
         for (int i = 0; i < count; ++i) {
             const QString nome = QStringLiteral("N%1").arg(i);
             const qint64 numero = lista.numeros[static_cast<std::size_t>(i)];
+            leitura.paramByName(nome).setAsInteger(numero);
             q.paramByName(nome).setAsInteger(numero);
             auditoria.paramByName(nome).setAsInteger(numero);
         }
@@ -649,8 +753,19 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
         const bool propria = !conexao.inTransaction();
         try {
             if (propria) conexao.startTransaction();
+            // What each number names, read inside the transaction that changes it, so that the
+            // person is told which numbers were left alone and why.
+            std::vector<requisitions::EstadoSolicitacao> encontradas;
+            leitura.open();
+            for (; !leitura.eof(); leitura.next())
+                encontradas.push_back({leitura.fieldByName(QStringLiteral("NUMERO_SOLICITACAO")).asInteger(),
+                                       leitura.fieldByName(QStringLiteral("PERMITIDA")).asFloat() == 1,
+                                       !leitura.fieldByName(QStringLiteral("DATA_BAIXA")).isNull()});
+            leitura.close();
+            fora = requisitions::NaoAlteradas(baixar, lista.numeros, encontradas);
             auditoria.execSql();
             q.execSql();
+            alteradas = q.rowsAffected();
             if (propria) conexao.commit();
         } catch (...) {
             if (propria && conexao.inTransaction()) conexao.rollback();
@@ -658,9 +773,19 @@ void TF_Solicitacao_Compra2_Novo::baixa(bool baixar) {
             return;
         }
     }
-    Edit_Solicitacao->clear();
-    informa(this, baixar ? QStringLiteral("Registro(s) baixado(s)!!")
-                         : QStringLiteral("Registro(s) cancelado(s)!!"));
+    // The box keeps the list when nothing was changed, for the person to correct it.
+    if (alteradas > 0) {
+        Edit_Solicitacao->clear();
+        informa(this, baixar ? QStringLiteral("Registro(s) baixado(s)!!")
+                             : QStringLiteral("Registro(s) cancelado(s)!!"));
+    }
+    QString naoAlteradas = requisitions::MensagemNaoAlteradas(baixar, fora);
+    // Changed meanwhile by another session between the reading and the writing: still no silence.
+    if (alteradas == 0 && naoAlteradas.isEmpty())
+        naoAlteradas = baixar ? QStringLiteral("Nenhuma solicitação foi baixada.")
+                              : QStringLiteral("Nenhuma baixa foi cancelada.");
+    if (!naoAlteradas.isEmpty())
+        ui::interaction().message(this, ui::MessageIcon::Warning, naoAlteradas, ui::Buttons::Ok);
 }
 
 void TF_Solicitacao_Compra2_Novo::HistoricoBaixas1Click() {
@@ -683,6 +808,12 @@ void TF_Solicitacao_Compra2_Novo::B_NovoClick() {
 
 void TF_Solicitacao_Compra2_Novo::B_AlteraClick() {
     TF_EntryGrid2::B_AlteraClick();
+    // With no requisition listed the detail window would start a new one instead, without year
+    // and number, that can never be saved.
+    if (!Q_Solicitacao_Compra.active() || Q_Solicitacao_Compra.isEmpty()) {
+        informa(this, kSelecione);
+        return;
+    }
     situacao = QStringLiteral("A");
     Detalhe->AlteraRegistro(Q_Solicitacao_Compra);
 }

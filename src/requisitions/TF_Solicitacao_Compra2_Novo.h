@@ -30,6 +30,10 @@ struct CellInfo;
 class TF_Detalhe_Solicitacao_Compra2_Novo;
 
 namespace requisitions {
+class LongQueryWatch;
+}
+
+namespace requisitions {
 
 // The text colour of a requisition row in the list, from the values the tests look at. An invalid
 // colour leaves the grid's own.
@@ -54,8 +58,35 @@ struct ListaSolicitacoes {
 ListaSolicitacoes LeListaSolicitacoes(const QString& texto);
 
 // The write-off statement (or its cancellation) for `count` requisition numbers, bound as :N0 ...
-// :N<count-1>. The IN lists are cut into pieces Oracle accepts (at most a thousand each).
+// :N<count-1>. The IN lists are cut into pieces Oracle accepts (at most a thousand each). It
+// changes only requisitions of companies the user may see that are not written off (`baixar`) or
+// are (its cancellation); BaixaCondicao is that WHERE clause alone, for the audit of the same rows.
 QStringList BaixaStatement(bool baixar, int count);
+QStringList BaixaCondicao(bool baixar, int count);
+
+// Every requisition carrying one of `count` numbers (:N0 ...), whatever its company and state:
+// NUMERO_SOLICITACAO, PERMITIDA (1 when the user may see its company), DATA_BAIXA.
+QStringList SituacaoBaixaStatement(int count);
+
+// One requisition as SituacaoBaixaStatement reads it.
+struct EstadoSolicitacao {
+    qint64 numero = 0;
+    bool permitida = false;
+    bool baixada = false;
+};
+// Why a number of the list was left alone: no requisition has it, only requisitions of companies
+// the user may not see have it, or its requisitions already are in the state asked for.
+enum class MotivoNaoAlterada { Inexistente, OutraEmpresa, JaNoEstado };
+struct NaoAlterada {
+    qint64 numero = 0;
+    MotivoNaoAlterada motivo = MotivoNaoAlterada::Inexistente;
+};
+// The numbers of `numeros` (each once, in their order) that a write-off (`baixar`) or its
+// cancellation leaves alone, given the requisitions found for them.
+std::vector<NaoAlterada> NaoAlteradas(bool baixar, const std::vector<qint64>& numeros,
+                                      const std::vector<EstadoSolicitacao>& encontradas);
+// The one message that names them with the reason; empty when there are none.
+QString MensagemNaoAlteradas(bool baixar, const std::vector<NaoAlterada>& fora);
 
 }  // namespace requisitions
 
@@ -164,7 +195,8 @@ class TF_Solicitacao_Compra2_Novo : public framework::TF_EntryGrid2 {
 
   private:
     // Runs `action`, which re-runs the list, under a progress dialog that shows when the statement
-    // runs long. Cancelled there, the list goes back to the statement, values and rows it had.
+    // runs long. Cancelled there, the list goes back to the statement, values, rows and current
+    // row it had (an ordering given up keeps the very rows it had, read again otherwise).
     void rodaLista(const std::function<void()>& action);
     void buildPanel();
     void buildToolBar();
@@ -177,6 +209,11 @@ class TF_Solicitacao_Compra2_Novo : public framework::TF_EntryGrid2 {
     void baixa(bool baixar);
 
     bool destroyed_ = false;
+    // The watch over the statement rodaLista runs, while it runs.
+    const requisitions::LongQueryWatch* consulta_ = nullptr;
+    // The grid let go of the main query while rodaLista runs a statement.
+    void soltaGrade();
+    bool gradeSolta_ = false;
 };
 
 // The list window of the latest opening of the screen.

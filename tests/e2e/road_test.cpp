@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QThread>
 #include <string>
@@ -48,6 +49,7 @@ class RoadTest : public ::testing::Test {
             // for Spanish); this host leaves its own.
             setup->execute("DELETE FROM DUDEV.DUDEV_SESSION");
             criaMaterialDrill([&](const std::string& statement) { setup->execute(statement); }, 2);
+            preparaBanco(*setup);
         }
         ASSERT_TRUE(x.running());
         // A file to attach, and the desktop's document opener: a script that keeps a copy of the file
@@ -81,6 +83,9 @@ class RoadTest : public ::testing::Test {
                     QStringLiteral("COMPRADOR")});
         ASSERT_TRUE(host.waitForStarted(10000));
     }
+    // What a road needs in the database besides, before the host opens it.
+    virtual void preparaBanco(server::Session&) {}
+
     void TearDown() override {
         if (host.state() != QProcess::NotRunning) {
             host.kill();
@@ -383,4 +388,186 @@ TEST_F(RoadTest, LockedRequisitionsStayLockedWhateverKeysArePressed) {
     EXPECT_EQ(sql(QStringLiteral("select quantidade || '|' || marca from dudev_mat.solicitacao_compra"
                                  " where numero_solicitacao = 4")),
               quantidadeAntes + QStringLiteral("|ABC99"));
+}
+
+namespace {
+
+const QPoint kEmpresa(62, 62);         // the company box
+const QPoint kSolicitacoes(400, 121);  // the box of numbers to write off
+
+// The buyer may see companies 1 and 2, not 3: requisitions 2 and 4 are of company 2, 9 of company 3,
+// the others of company 1 (10 written off by GERENTE, 6 by the buyer).
+class RoadListTest : public RoadTest {
+  protected:
+    void preparaBanco(server::Session& s) override {
+        s.execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('COMPRADOR', 2)");
+        s.execute(
+            "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 2 WHERE NUMERO_SOLICITACAO IN (2, 4)");
+        s.execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 3 WHERE NUMERO_SOLICITACAO = 9");
+    }
+
+    // Every line a query prints through the console, its header left out.
+    QStringList linhas(const QString& statement) {
+        QProcess console;
+        console.start(QStringLiteral(SOLICITACAO_DB_BINARY),
+                      {QStringLiteral("sql"), QString::fromStdString(file), statement});
+        console.waitForFinished(20000);
+        EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+        QStringList out = QString::fromUtf8(console.readAllStandardOutput()).split(QStringLiteral("\r\n"));
+        out.removeFirst();
+        out.removeAll(QString());
+        return out;
+    }
+
+    // The requisition numbers the list shows, in its order, as the person takes them out of it:
+    // Ctrl+E in the grid exports it to a file named in the save dialog.
+    QStringList numerosNaTela(const QString& lista, const QString& nome) {
+        x.focus(lista);
+        x.click(lista, kPrimeiraLinha.x(), kPrimeiraLinha.y());
+        x.keys({QStringLiteral("ctrl+e")});
+        const QString dialogo = x.waitWindow(QStringLiteral("^Exportar lista"));
+        EXPECT_FALSE(dialogo.isEmpty());
+        if (dialogo.isEmpty()) return {};
+        const QString arquivo = QString::fromStdString(dir.file(nome.toStdString() + ".csv"));
+        x.focus(dialogo);
+        x.type(arquivo);
+        x.keys({QStringLiteral("Return")});
+        EXPECT_TRUE(x.waitGone(QStringLiteral("^Exportar lista")));
+        const QString aviso = x.waitWindow(QStringLiteral("^Informação$"));
+        EXPECT_FALSE(aviso.isEmpty());
+        x.focus(aviso);
+        x.keys({QStringLiteral("Return")});
+        EXPECT_TRUE(x.waitGone(QStringLiteral("^Informação$")));
+        QFile csv(arquivo);
+        if (!csv.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no export at " << arquivo.toStdString();
+            return {};
+        }
+        // Numbers and dates carry no separator of either kind; only the names may be quoted.
+        const QStringList texto =
+            QString::fromUtf8(csv.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+        const QChar sep = texto.value(0).contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
+        const int coluna =
+            static_cast<int>(texto.value(0).split(sep).indexOf(QStringLiteral("Nº Solicitação")));
+        EXPECT_GE(coluna, 0) << texto.value(0).toStdString();
+        QStringList numeros;
+        for (qsizetype i = 1; i < texto.size(); ++i)
+            if (!texto[i].isEmpty()) numeros << texto[i].section(sep, coluna, coluna);
+        return numeros;
+    }
+
+    // Answers the message box of `titulo` with `tecla` and waits until it is gone.
+    void responde(const QString& titulo, const QString& tecla) {
+        const QString padrao = QLatin1Char('^') + titulo + QLatin1Char('$');
+        const QString box = x.waitWindow(padrao);
+        ASSERT_FALSE(box.isEmpty()) << titulo.toStdString();
+        x.focus(box);
+        x.screenshot(QStringLiteral("list-box-") + titulo);
+        x.keys({tecla});
+        ASSERT_TRUE(x.waitGone(padrao));
+    }
+
+    // Whether a box of `titulo` is on the screen now.
+    bool naTela(const QString& titulo) {
+        return !x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QLatin1Char('^') + titulo + QLatin1Char('$')},
+                          true)
+                    .isEmpty();
+    }
+
+    // Writes off (type "Baixar") the numbers typed into the list's box, with Yes and a reason.
+    void baixaDigitada(const QString& lista, const QString& numeros) {
+        x.focus(lista);
+        x.keys({QStringLiteral("F9")});
+        x.click(lista, kSolicitacoes.x(), kSolicitacoes.y());
+        x.keys({QStringLiteral("ctrl+a")});
+        x.type(numeros);
+        x.screenshot(QStringLiteral("list-typed-") + numeros);
+        x.keys({QStringLiteral("alt+b")});
+        responde(QStringLiteral("Confirmação"), QStringLiteral("alt+s"));
+        const QString motivo = x.waitWindow(QStringLiteral("^Motivo da baixa$"));
+        ASSERT_FALSE(motivo.isEmpty());
+        x.focus(motivo);
+        x.type(QStringLiteral("digitada"));
+        x.keys({QStringLiteral("Return")});
+        ASSERT_TRUE(x.waitGone(QStringLiteral("^Motivo da baixa$")));
+    }
+};
+
+const QString kDaEmpresa2 = QStringLiteral(
+    "select numero_solicitacao from dudev_mat.v_solicitacao_compra_aberto s"
+    " where s.codigo_empresa = 2 and s.data_baixa is null"
+    " and (s.aprovado = 'P' or (s.aprovado = 'S' and nvl(s.numero_processo, 0) = 0)"
+    " or (nvl(s.numero_processo, 0) <> 0 and s.ordem_compra = 0))"
+    " order by numero_solicitacao");
+
+}  // namespace
+
+// The company box picked with the keyboard (Alt+Down, Down, Enter): the list is the chosen
+// company's, as the database holds it.
+TEST_F(RoadListTest, TheCompanyPickedWithTheKeyboardIsTheOneListed) {
+    const QString lista = x.waitWindow(kLista);
+    ASSERT_FALSE(lista.isEmpty()) << host.readAll().toStdString();
+    x.focus(lista);
+    x.keys({QStringLiteral("F9")});
+    const QStringList antes = numerosNaTela(lista, QStringLiteral("empresa-1"));
+    EXPECT_FALSE(antes.contains(QStringLiteral("2"))) << "company 1 listed first";
+    // A click opens the box's list; Esc closes it (once it shows), leaving the keyboard in the box.
+    const auto visiveis = [&] {
+        return x
+            .xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                      QString::number(host.processId())},
+                     true)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .size();
+    };
+    const auto janelas = visiveis();
+    x.click(lista, kEmpresa.x(), kEmpresa.y());
+    QDeadlineTimer limite(20000);
+    while (visiveis() == janelas && !limite.hasExpired()) {
+    }
+    ASSERT_GT(visiveis(), janelas) << "the company box's list did not open";
+    x.keys({QStringLiteral("Escape")});
+    x.keys({QStringLiteral("alt+Down")});
+    x.keys({QStringLiteral("Down")});
+    x.keys({QStringLiteral("Return")});
+    x.screenshot(QStringLiteral("list-company-2"));
+    const QStringList esperadas = linhas(kDaEmpresa2);
+    ASSERT_FALSE(esperadas.isEmpty());
+    EXPECT_EQ(numerosNaTela(lista, QStringLiteral("empresa-2")), esperadas);
+}
+
+// Numbers typed for a write-off: another company's, one already written off, one that does not exist
+// are left alone and named in a warning; the one that may be written off is, alone in the audit.
+TEST_F(RoadListTest, AWriteOffByTypedNumbersTouchesOnlyWhatItMay) {
+    const QString lista = x.waitWindow(kLista);
+    ASSERT_FALSE(lista.isEmpty()) << host.readAll().toStdString();
+    const QString estado = QStringLiteral(
+        "select nvl(to_char(data_baixa, 'YYYY-MM-DD HH24:MI:SS'), '-') || ' ' || nvl(usuario_baixa, '-')"
+        " from dudev_mat.solicitacao_compra where numero_solicitacao = %1");
+    const QString antes9 = sql(estado.arg(9)), antes10 = sql(estado.arg(10));
+    ASSERT_TRUE(antes9.startsWith(QStringLiteral("- "))) << antes9.toStdString();
+    ASSERT_TRUE(antes10.endsWith(QStringLiteral(" GERENTE"))) << antes10.toStdString();
+
+    // The success, then the warning that names what was left alone (its text: the window tests).
+    baixaDigitada(lista, QStringLiteral("7,9,10,99999"));
+    responde(QStringLiteral("Informação"), QStringLiteral("Return"));
+    responde(QStringLiteral("Aviso"), QStringLiteral("Return"));
+    EXPECT_TRUE(sql(estado.arg(7)).endsWith(QStringLiteral(" COMPRADOR")));
+    EXPECT_EQ(sql(estado.arg(9)), antes9);
+    EXPECT_EQ(sql(estado.arg(10)), antes10);
+    EXPECT_EQ(linhas(QStringLiteral("select acao || numero_solicitacao from dudev_mat.auditoria_baixa")),
+              QStringList{QStringLiteral("B7")});
+
+    // Nothing that may change: no word of success, only the warning.
+    baixaDigitada(lista, QStringLiteral("9,10,99999"));
+    const QString aviso = x.waitWindow(QStringLiteral("^Aviso$"));
+    ASSERT_FALSE(aviso.isEmpty());
+    EXPECT_FALSE(naTela(QStringLiteral("Informação")));
+    responde(QStringLiteral("Aviso"), QStringLiteral("Return"));
+    EXPECT_FALSE(naTela(QStringLiteral("Informação")));
+    EXPECT_EQ(sql(estado.arg(9)), antes9);
+    EXPECT_EQ(sql(estado.arg(10)), antes10);
+    EXPECT_EQ(linhas(QStringLiteral("select count(*) from dudev_mat.auditoria_baixa")),
+              QStringList{QStringLiteral("1")});
 }

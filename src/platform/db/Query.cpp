@@ -104,6 +104,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 struct Query::Impl {
     Connection* connection = nullptr;           // while open
     std::unique_ptr<server::Statement> cursor;  // until every row has been read
+    bool stepped = false;                       // the cursor stands on a row not read yet
     detail::Arena arena;
     detail::RowEncoder encoder;
     std::vector<Slot> rows;
@@ -342,6 +343,19 @@ void Query::checkActive() const {
     if (!active()) throw DatabaseError("Cannot perform this operation on a closed dataset");
 }
 
+struct Query::ColumnInfo {
+    QString name;
+    server::ValueType declared;
+};
+
+std::vector<Query::ColumnInfo> Query::columnsOf(const server::Statement& stmt) {
+    std::vector<ColumnInfo> columns;
+    const int n = stmt.columnCount();
+    for (int i = 0; i < n; ++i)
+        columns.push_back({QString::fromStdString(stmt.columnName(i)), stmt.declaredType(i)});
+    return columns;
+}
+
 void Query::open() {
     if (active()) return;
     Connection& conn = Connection::byAlias(databaseName_);
@@ -352,33 +366,59 @@ void Query::open() {
         throw DatabaseError("The statement does not return a result set; it cannot be opened");
     bindParams(*stmt, params_);
     stmt->execute();
+    const std::vector<ColumnInfo> columns = columnsOf(*stmt);
+    install(conn, std::move(stmt), columns, false, false);
+}
 
-    const int n = stmt->columnCount();
-    const auto columns = static_cast<std::size_t>(n);
+void Query::openReplacing(const QStringList& lines) {
+    Params fresh;
+    for (const QString& name : parameterNames(lines.join(QLatin1Char('\n')))) fresh.createParam(name);
+    fresh.assignValues(params_);
+    Connection& conn = Connection::byAlias(databaseName_);
+    auto stmt = conn.session().prepare(lines.join(QLatin1Char('\n')).toStdString());
+    if (!stmt->isQuery())
+        throw DatabaseError("The statement does not return a result set; it cannot be opened");
+    bindParams(*stmt, fresh);
+    stmt->execute();
+    const std::vector<ColumnInfo> columns = columnsOf(*stmt);
+    // The first row is where an ordering is computed: everything that may take long or fail is
+    // done before the query lets go of what it holds.
+    const bool hasRow = stmt->next();
+    close();
+    sql_ = lines;
+    params_ = std::move(fresh);
+    install(conn, std::move(stmt), columns, true, hasRow);
+}
+
+void Query::install(Connection& conn, std::unique_ptr<server::Statement> stmt,
+                    const std::vector<ColumnInfo>& columns, bool stepped, bool hasRow) {
+    const auto n = static_cast<int>(columns.size());
+    const auto count = columns.size();
     d->clearRows();
-    d->values.assign(columns, QVariant());
-    d->decoded.assign(columns, 0);
-    d->offsets.assign(columns, nullptr);
-    d->assigned.assign(columns, 0);
-    d->typeKnown.assign(columns, 0);
+    d->values.assign(count, QVariant());
+    d->decoded.assign(count, 0);
+    d->offsets.assign(count, nullptr);
+    d->assigned.assign(count, 0);
+    d->typeKnown.assign(count, 0);
     d->typesPending = n;
     fields_.clear();
     for (int i = 0; i < n; ++i) {
         // The engine reports a name once per column; a repeated one (SELECT * over a join) gets
         // a suffix, so every field can be reached by name.
-        const QString base = QString::fromStdString(stmt->columnName(i));
-        QString name = base;
-        for (int k = 1; findField(name); ++k) name = base + QLatin1Char('_') + QString::number(k);
+        const ColumnInfo& column = columns[static_cast<std::size_t>(i)];
+        QString name = column.name;
+        for (int k = 1; findField(name); ++k) name = column.name + QLatin1Char('_') + QString::number(k);
         // A declared column has its type from the start, even when the list is empty or its
         // first values are null; an expression learns it from its first value.
-        const server::ValueType declared = stmt->declaredType(i);
-        fields_.push_back(std::make_unique<Field>(*this, i, name, fieldTypeOf(declared)));
-        if (declared != server::ValueType::Null) {
+        fields_.push_back(std::make_unique<Field>(*this, i, name, fieldTypeOf(column.declared)));
+        if (column.declared != server::ValueType::Null) {
             d->typeKnown[static_cast<std::size_t>(i)] = 1;
             --d->typesPending;
         }
     }
     d->cursor = std::move(stmt);
+    d->stepped = stepped && hasRow;
+    if (stepped && !hasRow) d->cursor.reset();
     d->connection = &conn;
     conn.registerDataset(this);
     state_ = DataSetState::Browse;
@@ -399,6 +439,7 @@ void Query::open() {
 
 void Query::closeQuietly() noexcept {
     d->cursor.reset();  // the statement goes before anything it could still refer to
+    d->stepped = false;
     if (d->connection) {
         d->connection->unregisterDataset(this);
         d->connection = nullptr;
@@ -437,11 +478,16 @@ int Query::fetchMore(int count) {
     const int n = fieldCount();
     while (read < count && d->cursor) {
         bool has = false;
-        try {
-            has = d->cursor->next();
-        } catch (...) {
-            d->cursor.reset();
-            throw;
+        if (d->stepped) {
+            d->stepped = false;  // the row the cursor already stands on
+            has = true;
+        } else {
+            try {
+                has = d->cursor->next();
+            } catch (...) {
+                d->cursor.reset();
+                throw;
+            }
         }
         if (!has) {
             d->cursor.reset();  // every row is here: free the statement and its read lock

@@ -12,6 +12,10 @@
 #include "platform/db/Params.h"
 #include "platform/db/UpdateSql.h"
 
+namespace server {
+class Statement;
+}
+
 namespace db {
 
 class Connection;
@@ -46,6 +50,11 @@ class Query {
 
     // --- open, close, run
     void open();  // the statement must return rows
+    // As setSql(lines) and open(), but the query lets go of its statement, parameters, rows and
+    // current record only once the new statement has produced its first row: should running it
+    // fail (or be interrupted while it orders a long list), the query is left exactly as it was.
+    // The new statement's parameters take the values of those of the same name.
+    void openReplacing(const QStringList& lines);
     void close();
     bool active() const { return state_ != DataSetState::Inactive; }
     void setActive(bool a) { a ? open() : close(); }
@@ -127,6 +136,13 @@ class Query {
 
   private:
     friend class Connection;
+    // A column of a result as its statement describes it once executed.
+    struct ColumnInfo;
+    static std::vector<ColumnInfo> columnsOf(const server::Statement& stmt);
+    // Takes an executed statement as the query's cursor and reads its first row; `stepped` when
+    // the statement was already stepped once, `hasRow` telling whether that found a row.
+    void install(Connection& conn, std::unique_ptr<server::Statement> stmt,
+                 const std::vector<ColumnInfo>& columns, bool stepped, bool hasRow);
     // Releases the statement and the rows without events: the connection is going away.
     void closeQuietly() noexcept;
     void checkActive() const;

@@ -501,7 +501,10 @@ void DbLookupComboBox::showPopup() {
 
 void DbLookupComboBox::hidePopup() {
     QComboBox::hidePopup();
-    emit closedUp();
+    // The list closes before the row picked in it (Enter, a click) becomes the current one: the
+    // pick follows this call. Told once the event is done, a listener reads the key just chosen.
+    QMetaObject::invokeMethod(
+        this, [this] { emit closedUp(); }, Qt::QueuedConnection);
 }
 
 void DbLookupComboBox::keyPressEvent(QKeyEvent* event) {

@@ -227,7 +227,8 @@ class DbLookupComboBox : public QComboBox, public DataAware {
   signals:
     // The person (or code through the list) chose another row.
     void keyValueChanged(const QVariant& key);
-    // The drop-down list closed, whether or not the choice changed.
+    // The drop-down list closed, whether or not the choice changed; sent from the event loop once
+    // the closing event is over, so that keyValue() is the row just picked.
     void closedUp();
 
   protected:

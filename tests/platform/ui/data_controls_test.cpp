@@ -350,10 +350,27 @@ TEST_F(DataControlsTest, AnUnboundLookupComboBoxHoldsItsOwnKey) {
     QSignalSpy closed(&box, &ui::DbLookupComboBox::closedUp);
     box.showPopup();
     box.hidePopup();
+    QCoreApplication::processEvents();
     EXPECT_EQ(closed.count(), 1);
+
     companies.close();
     companies.open();
     EXPECT_EQ(box.keyValue().toLongLong(), 3) << "the choice survives a reopen of the list";
+
+    // Picked with the keyboard, the list closes before the row becomes the current one: whoever
+    // hears of the closing must already read the row picked.
+    QVariantList keysAtClose;
+    QObject::connect(&box, &ui::DbLookupComboBox::closedUp, &box, [&] { keysAtClose << box.keyValue(); });
+    ASSERT_TRUE(uitest::showActive(box));
+    box.setKeyValue(1);
+    QTest::keyClick(&box, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(box.view()->isVisible());
+    QTest::keyClick(box.view(), Qt::Key_Down);
+    QTest::keyClick(box.view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box.view()->isVisible());
+    ASSERT_EQ(keysAtClose.size(), 1);
+    EXPECT_EQ(keysAtClose[0].toLongLong(), 2);
 }
 
 TEST_F(DataControlsTest, LockingTurnsLineEditsReadOnlyAndDisablesOtherInputs) {

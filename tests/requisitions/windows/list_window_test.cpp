@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,6 +66,21 @@ class ListWindowTest : public uitest::UiTest {
 
     db::Query& q() { return lista->Q_Solicitacao_Compra; }
 
+    // Picks row `row` of the company box as a person does: Alt+Down opens its list, the arrows walk
+    // to the row, Enter takes it and closes the list; then the events that follow are run.
+    void pickCompany(int row) {
+        ui::DbLookupComboBox* box = lista->DBLookupComboBox1;
+        box->setFocus();
+        QTest::keyClick(lista->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(box->view()->isVisible()) << "Alt+Down opens the list";
+        for (int at = box->view()->currentIndex().row(); at != row; at += at < row ? 1 : -1)
+            QTest::keyClick(box->view(), at < row ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(box->view()->isVisible());
+        ASSERT_EQ(box->currentIndex(), row);
+    }
+
     // The requisition numbers the list holds now, in its order.
     std::vector<qint64> numbers() {
         std::vector<qint64> out;
@@ -111,6 +127,14 @@ class ListWindowTest : public uitest::UiTest {
         stmt->execute();
         while (stmt->next()) out[stmt->column(0).asInteger()] = stmt->column(1).asText();
         return out;
+    }
+
+    // The user of these tests may see every company (the company box's rule, which write-offs follow).
+    void grantAllCompanies() {
+        for (const char* company : {"1", "2", "3"})
+            host->execute(
+                std::string("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', ") +
+                company + ")");
     }
 
     std::unique_ptr<TF_Solicitacao_Compra2_Novo> lista;
@@ -220,15 +244,25 @@ TEST_F(ListWindowTest, CompanyBoxListsTheUsersCompaniesAndAll) {
     EXPECT_EQ(lista->DBGrid1->column(11).title, "Empenho");
     EXPECT_EQ(numbers(), (std::vector<qint64>{1, 2, 4, 6, 9})) << "company 1 only";
 
-    // Closing the list with "<Todos>" chosen lists every company the user may work with.
+    // Closing the list with "<Todos>" picked lists every company the user may work with; then company
+    // 3, and back to 1: each time the list is the one of the company the box shows.
     host->execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 2 WHERE NUMERO_SOLICITACAO = 9");
-    box->setCurrentIndex(2);
-    box->hidePopup();
+    pickCompany(2);
+    EXPECT_EQ(box->currentText(), "<Todos>");
     EXPECT_DOUBLE_EQ(q().paramByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(), 0);
     EXPECT_EQ(numbers(), (std::vector<qint64>{1, 2, 4, 6})) << "company 2 is not one of them";
 
-    box->setCurrentIndex(1);
-    box->hidePopup();
+    pickCompany(0);
+    EXPECT_EQ(numbers(), (std::vector<qint64>{1, 2, 4, 6}));
+    // Closed again without a pick (Alt+Down twice), the list is run for the company shown.
+    QTest::keyClick(lista->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Down, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_EQ(numbers(), (std::vector<qint64>{1, 2, 4, 6}));
+    pickCompany(1);
+    EXPECT_DOUBLE_EQ(q().paramByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(), 3);
     EXPECT_TRUE(numbers().empty()) << "company 3 has no requisitions";
 
     // After a filter the box follows the current row; an empty result is "<Todos>".
@@ -243,8 +277,7 @@ TEST_F(ListWindowTest, CompanyBoxListsTheUsersCompaniesAndAll) {
     EXPECT_EQ(box->currentText(), "<Todos>");
     // Permitted since the box was filled: listed, though the box does not offer it.
     host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 2)");
-    box->setCurrentIndex(2);
-    box->hidePopup();
+    pickCompany(2);
     moveTo(9);
     filterUnchanged();
     EXPECT_EQ(box->currentText(), "") << "company 2 is not one the user may choose";
@@ -328,6 +361,7 @@ TEST_F(ListWindowTest, CtrlAGathersTheCurrentNumberAndTakesTheSelectedRowsOutOfT
 
 TEST_F(ListWindowTest, WriteOffAndItsCancellationWithEveryMessage) {
     setWriteOff(true);
+    grantAllCompanies();
     show();
     checkAllSituations();
     const std::map<qint64, std::string> before{{6, "COMPRADOR"}, {10, "GERENTE"}};
@@ -404,6 +438,7 @@ TEST_F(ListWindowTest, WriteOffAndItsCancellationWithEveryMessage) {
 
 TEST_F(ListWindowTest, AListItemThatIsNoWholeNumberRefusesTheWholeWriteOff) {
     setWriteOff(true);
+    grantAllCompanies();
     show();
     const auto before = writtenOff();
     struct Case {
@@ -448,10 +483,121 @@ TEST_F(ListWindowTest, AListItemThatIsNoWholeNumberRefusesTheWholeWriteOff) {
     script.answer(ui::Answer::Yes).input(QString());
     lista->b_baixar->click();
     EXPECT_EQ(script.messageTexts().value(1), "Registro(s) baixado(s)!!");
+    // The numbers that name nothing are named, a few of them, and counted.
+    EXPECT_EQ(
+        script.messageTexts().value(2),
+        QStringLiteral("Solicitação(ões) não baixada(s):\n- 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, "
+                       "1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1020 e mais 2380: "
+                       "não existe(m)."));
     auto after = before;
     after[4] = "DUDEV";
     after[5] = "DUDEV";
     EXPECT_EQ(writtenOff(), after);
+}
+
+// A write-off by typed numbers touches only requisitions of the companies the user may see (those
+// the company box offers) that are in the state the action applies to; the numbers left alone are
+// named, with why, in one message, and the audit records only what changed.
+TEST_F(ListWindowTest, AWriteOffByNumberChangesOnlyWhatTheUserMaySeeAndWhatItAppliesTo) {
+    setWriteOff(true);
+    host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 1)");
+    host->execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 1");
+    // 9 of a company the user may not see; 11 the same, written off by someone who may.
+    host->execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 3 WHERE NUMERO_SOLICITACAO = 9");
+    addWaitingInProcess(*host);
+    host->execute(
+        "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 3, DATA_BAIXA = DATE '2021-05-06', "
+        "USUARIO_BAIXA = 'GERENTE' WHERE NUMERO_SOLICITACAO = 11");
+    show();
+    checkAllSituations();
+    const auto stamps = [&] {
+        std::map<qint64, std::string> out;
+        auto stmt = host->prepare(
+            "SELECT NUMERO_SOLICITACAO, TO_CHAR(DATA_BAIXA, 'YYYY-MM-DD HH24:MI:SS') || ' ' || USUARIO_BAIXA "
+            "FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE DATA_BAIXA IS NOT NULL");
+        stmt->execute();
+        while (stmt->next()) out[stmt->column(0).asInteger()] = stmt->column(1).asText();
+        return out;
+    };
+    const auto audited = [&] {
+        std::vector<std::string> out;
+        auto stmt = host->prepare(
+            "SELECT ACAO || NUMERO_SOLICITACAO FROM DUDEV_MAT.AUDITORIA_BAIXA ORDER BY ID_AUDITORIA_BAIXA");
+        stmt->execute();
+        while (stmt->next()) out.push_back(stmt->column(0).asText());
+        return out;
+    };
+    const auto run = [&](qint64 row, int tipo, const QString& list) {
+        moveTo(row);
+        lista->Combo_Tipo->setCurrentIndex(tipo);
+        lista->Edit_Solicitacao->setText(list);
+        script.clearRecords();
+        script.answer(ui::Answer::Yes).input(QString());
+        lista->b_baixar->click();
+        return script.messageTexts();
+    };
+    const QString perguntaBaixa = QStringLiteral("Deseja baixar o(s) registro(s) selecionado(s) ?");
+    const QString perguntaCancela = QStringLiteral("Deseja cancelar a(s) baixa(s) deste(s) registro(s) ?");
+    const std::map<qint64, std::string> before = stamps();
+    ASSERT_EQ(before.size(), 3u);  // 6, 10 and 11
+
+    // Only 2 changes; 6 keeps who wrote it off and when.
+    EXPECT_EQ(run(1, 0, QStringLiteral("2, 6, 9, 999, 2")),
+              (QStringList{perguntaBaixa, QStringLiteral("Registro(s) baixado(s)!!"),
+                           QStringLiteral("Solicitação(ões) não baixada(s):\n"
+                                          "- 999: não existe(m).\n"
+                                          "- 9: de empresa que o usuário não pode acessar.\n"
+                                          "- 6: já baixada(s).")}));
+    EXPECT_EQ(script.messages()[2].icon, ui::MessageIcon::Warning);
+    std::map<qint64, std::string> after = stamps();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after.at(2).substr(20), "DUDEV");
+    after.erase(2);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(audited(), std::vector<std::string>{"B2"});
+    EXPECT_TRUE(lista->Edit_Solicitacao->text().isEmpty());
+
+    // Nothing to change: no word of success, the list stays in the box for correcting.
+    EXPECT_EQ(run(1, 0, QStringLiteral("6,9")),
+              (QStringList{perguntaBaixa, QStringLiteral("Solicitação(ões) não baixada(s):\n"
+                                                         "- 9: de empresa que o usuário não pode acessar.\n"
+                                                         "- 6: já baixada(s).")}));
+    EXPECT_EQ(lista->Edit_Solicitacao->text(), "6,9");
+    EXPECT_EQ(audited(), std::vector<std::string>{"B2"});
+
+    // Reinstating: 11 is written off but not the user's to reinstate, 1 is not written off.
+    EXPECT_EQ(run(6, 1, QStringLiteral("10,11,1")),
+              (QStringList{perguntaCancela, QStringLiteral("Registro(s) cancelado(s)!!"),
+                           QStringLiteral("Baixa(s) não cancelada(s):\n"
+                                          "- 11: de empresa que o usuário não pode acessar.\n"
+                                          "- 1: não está(ão) baixada(s).")}));
+    after = stamps();
+    EXPECT_EQ(after.count(10), 0u);
+    EXPECT_EQ(after.at(11), before.at(11));
+    EXPECT_EQ(audited(), (std::vector<std::string>{"B2", "C10"}));
+
+    // Gathered with Ctrl+A, a written-off row (6) and one that is not (4): only 4 is stamped.
+    lista->b_LimparSolicitacoes->click();
+    ui::DbGrid* grid = lista->DBGrid1;
+    grid->setFocus();
+    for (const qint64 number : {6, 4}) {
+        moveTo(number);
+        grid->clearSelection();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    }
+    ASSERT_EQ(lista->Edit_Solicitacao->text(), "6,4");
+    moveTo(1);
+    lista->Combo_Tipo->setCurrentIndex(0);
+    script.clearRecords();
+    script.answer(ui::Answer::Yes).input(QString());
+    lista->b_baixar->click();
+    EXPECT_EQ(script.messageTexts().value(2),
+              QStringLiteral("Solicitação(ões) não baixada(s):\n- 6: já baixada(s)."));
+    after = stamps();
+    EXPECT_EQ(after.at(6), before.at(6));
+    EXPECT_EQ(after.at(4).substr(20), "DUDEV");
+    EXPECT_EQ(audited(), (std::vector<std::string>{"B2", "C10", "B4"}));
+    EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(WriteOffStatement, NumbersAreParametersInListsOracleAccepts) {
@@ -461,11 +607,13 @@ TEST(WriteOffStatement, NumbersAreParametersInListsOracleAccepts) {
     EXPECT_TRUE(text.contains(QStringLiteral(":N999)")));
     EXPECT_TRUE(text.contains(QStringLiteral("IN (:N1000,")));
     EXPECT_TRUE(text.contains(QStringLiteral(":N2499)")));
-    EXPECT_TRUE(requisitions::BaixaStatement(false, 1)
-                    .join(QLatin1Char(' '))
-                    .simplified()
-                    .contains(QStringLiteral(
-                        "SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL WHERE NUMERO_SOLICITACAO IN (:N0)")));
+    EXPECT_TRUE(
+        requisitions::BaixaStatement(false, 1)
+            .join(QLatin1Char(' '))
+            .simplified()
+            .contains(QStringLiteral("SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL WHERE (NUMERO_SOLICITACAO "
+                                     "IN (:N0)) AND DUDEV.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1 AND "
+                                     "DATA_BAIXA IS NOT NULL")));
 }
 
 TEST_F(ListWindowTest, LegendShowsTheSixColoursOfTheList) {
@@ -532,6 +680,69 @@ void cancelProgressWhenShown() {
     });
 }
 
+// Presses Esc as soon as the progress dialog shows: the key goes where the keyboard is.
+void escapeProgressWhenShown() {
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible()) {
+                QWindow* focused = QGuiApplication::focusWindow();
+                QTest::keyClick(focused ? focused : dialog->windowHandle(), Qt::Key_Escape);
+                return;
+            }
+        ADD_FAILURE() << "no progress dialog shown";
+    });
+}
+
+// An ordering given up while it runs, by "Cancelar" or by Esc, leaves the list exactly as it was:
+// the rows it held (one taken out by Ctrl+A stays out: the list is not read again), their order,
+// the current row and the ordering the next filter starts with.
+TEST_F(ListWindowTest, AGivenUpOrderingLeavesTheListAsItWas) {
+    setWriteOff(true);
+    const auto [embedded, onServer] = manyWaiting(4000);
+    native(embedded, onServer);
+    show();
+    struct RestoreDelay {
+        ~RestoreDelay() { requisitions::LongQueryWatch::setDelay(500); }
+    } restoreDelay;
+    QHeaderView* header = lista->DBGrid1->horizontalHeader();
+    const auto clickTitle = [&](const char* field) {
+        const int column = lista->DBGrid1->columnOfField(QString::fromLatin1(field));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    clickTitle("QUANTIDADE");
+    ASSERT_EQ(lista->ULTIMO_ORDER_BY_Filtro, "\"QUANTIDADE\"");
+    ui::DbGrid* grid = lista->DBGrid1;
+    grid->setFocus();
+    const std::size_t listed = numbers().size();
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    q().setRecNo(41);
+    const std::vector<qint64> before = numbers();
+    ASSERT_EQ(before.size(), listed - 1) << "Ctrl+A took a row out of the list";
+    ASSERT_GT(before.size(), 4000u);
+    const int current = q().recNo();
+    ASSERT_EQ(current, 41);
+    const QString sql = q().sqlText();
+
+    requisitions::LongQueryWatch::setDelay(0);
+    for (const auto& [how, giveUp] :
+         {std::pair{"Esc", &escapeProgressWhenShown}, std::pair{"Cancelar", &cancelProgressWhenShown}}) {
+        SCOPED_TRACE(how);
+        giveUp();
+        clickTitle("MATERIAL");
+        EXPECT_EQ(q().sqlText(), sql) << "the ordering was given up";
+        EXPECT_EQ(lista->ULTIMO_ORDER_BY_Filtro, "\"QUANTIDADE\"");
+        EXPECT_EQ(q().recNo(), current);
+        EXPECT_EQ(numbers(), before);
+        EXPECT_EQ(grid->dataSource(), lista->DSQ_Solicitacao_Compra);
+        EXPECT_EQ(grid->currentIndex().row(), current - 1);
+        EXPECT_TRUE(script.messages().empty()) << "a cancellation is no error";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ListWindowTest, ALongOrderingShowsProgressAndCancellingKeepsTheList) {
     const auto [embedded, onServer] = manyWaiting(4000);
     native(embedded, onServer);
@@ -562,6 +773,25 @@ TEST_F(ListWindowTest, ALongOrderingShowsProgressAndCancellingKeepsTheList) {
     EXPECT_EQ(q().fieldByName(QStringLiteral("MATERIAL")).asString(), "CABO FLEXIVEL 2,5MM");
     EXPECT_EQ(lista->DBGrid1->dataSource(), lista->DSQ_Solicitacao_Compra);
     EXPECT_EQ(lista->DBGrid1->model()->index(0, column).data().toString(), "CABO FLEXIVEL 2,5MM");
+    EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+}
+
+// "Altera" (the button, Alt+Enter, a double click) with no requisition listed has no row to change:
+// it is refused, and no requisition without year and number is started.
+TEST_F(ListWindowTest, ChangingWithAnEmptyListIsRefused) {
+    show();
+    for (QCheckBox* box : {lista->CheckBox1, lista->CheckBox2, lista->CheckBox4}) box->setChecked(false);
+    lista->b_executa->click();
+    ASSERT_TRUE(q().isEmpty());
+    const QString selecione = QStringLiteral("Selecione a(s) solicitação(ões) primeiro!");
+    lista->B_Altera->click();
+    lista->DBGrid1->setFocus();
+    QTest::keyClick(lista->windowHandle(), Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(script.messageTexts(), (QStringList{selecione, selecione}));
+    EXPECT_TRUE(script.modalWindows().empty()) << "the detail window is not shown";
+    EXPECT_EQ(q().state(), db::DataSetState::Browse);
+    EXPECT_TRUE(q().isEmpty());
+    EXPECT_FALSE(q().updatesPending());
     EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -108,7 +108,8 @@ TEST_F(WriteOffAuditTest, WriteOffAndCancellationRecordWhoWhenWhichAndWhy) {
     script.answer(ui::Answer::Yes).input(motivo);
     EXPECT_EQ(clica(1, "Baixar", QStringLiteral("2,3,999")),
               (QStringList{QStringLiteral("Deseja baixar o(s) registro(s) selecionado(s) ?"),
-                           QStringLiteral("Registro(s) baixado(s)!!")}));
+                           QStringLiteral("Registro(s) baixado(s)!!"),
+                           QStringLiteral("Solicitação(ões) não baixada(s):\n- 999: não existe(m).")}));
     const std::string depois = momento(QDateTime::currentDateTime().addSecs(adiante.count() + 1));
     ASSERT_EQ(script.inputs().size(), 1u);
     EXPECT_EQ(script.inputs()[0].caption, "Motivo da baixa");
@@ -249,13 +250,15 @@ TEST_F(WriteOffAuditTest, AFaultAnywhereInTheWriteOffLeavesNeitherItNorItsAudit)
         }
         ASSERT_TRUE(passou);
         // The run that went through: its statements are the ones every earlier run failed in turn,
-        // the audit rows inserted before the write-off's statement, both inside one transaction.
+        // the reading of what the numbers name, then the audit rows inserted before the write-off's
+        // statement, all inside one transaction.
         std::string sequencia;
         for (const std::string& sql : enviados) sequencia += sql.substr(0, sql.find(' ', 7)) + "\n";
-        ASSERT_GE(enviados.size(), 4u) << sequencia;
+        ASSERT_GE(enviados.size(), 5u) << sequencia;
         EXPECT_EQ(enviados.front().rfind("BEGIN", 0), 0u) << sequencia;
-        EXPECT_NE(enviados[1].find("AUDITORIA_BAIXA"), std::string::npos) << sequencia;
-        EXPECT_EQ(enviados[2].rfind("UPDATE", 0), 0u) << sequencia;
+        EXPECT_EQ(enviados[1].rfind("SELECT", 0), 0u) << sequencia;
+        EXPECT_NE(enviados[2].find("AUDITORIA_BAIXA"), std::string::npos) << sequencia;
+        EXPECT_EQ(enviados[3].rfind("UPDATE", 0), 0u) << sequencia;
         EXPECT_EQ(enviados.back(), "COMMIT") << sequencia;
         EXPECT_EQ(runs, static_cast<int>(enviados.size()) + 1);
         EXPECT_EQ(auditoria().size(), auditadas + c.linhasAuditadas);
