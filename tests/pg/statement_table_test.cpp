@@ -277,6 +277,10 @@ TEST_P(StatementTable, BuiltinsAnswerAsOracleDocumentsThem) {
          "REPLACE('abc', 'b') FROM DUAL",
          "3|-3|11|15|-1|BLACK and BLUE|ac"},
         {"SELECT TIMESTAMP '1997-01-31 09:26:50' + 1 FROM DUAL", "D:1997-02-01 09:26:50"},
+        {"SELECT TRIM(LEADING '0' FROM '0012300'), TRIM(TRAILING '0' FROM '0012300'), TRIM('0' FROM "
+         "'0012300'), "
+         "TRIM(BOTH FROM '  a  '), LTRIM('xxyabc', 'xy'), RTRIM('abcyx', 'xy') FROM DUAL",
+         "12300|00123|123|a|abc|abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -302,6 +306,7 @@ TEST_P(StatementTable, BuiltinsAnswerAsOracleDocumentsThem) {
         {"SELECT TO_NUMBER('12,3', '99D9') FROM DUAL", "ORA-01722", ""},
         {"SELECT ABS('x') FROM DUAL", "ORA-01722", ""},
         {"SELECT MAX(1, 2) FROM DUAL", "ORA-00909", ""},
+        {"SELECT TRIM('ab' FROM 'aba') FROM DUAL", "ORA-30001", ""},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.sql);
