@@ -33,11 +33,12 @@ constexpr std::array<RoutineInfo, 17> kRoutines = {{
 // Those the engine registers with Oracle's semantics (OracleFunctions) and SQLite's own built-ins
 // whose meaning is Oracle's.
 // (CAST is not among them: SQLite's CAST to NUMBER or DATE turns any text into a number.)
-constexpr std::array<std::string_view, 28> kFunctions = {
-    "NVL",      "DECODE", "TRUNC",   "ADD_MONTHS", "LAST_DAY",   "TO_CHAR", "UPPER",
-    "LOWER",    "TRIM",   "LTRIM",   "RTRIM",      "SUBSTR",     "LENGTH",  "COUNT",
-    "SUM",      "AVG",    "MIN",     "MAX",        "ABS",        "SIGN",    "ROUND",
-    "COALESCE", "NULLIF", "REPLACE", "INSTR",      "ROW_NUMBER", "RANK",    "DENSE_RANK"};
+constexpr std::array<std::string_view, 39> kFunctions = {
+    "NVL",   "DECODE",     "TRUNC", "ADD_MONTHS", "LAST_DAY", "TO_CHAR",   "UPPER",         "LOWER",
+    "TRIM",  "LTRIM",      "RTRIM", "SUBSTR",     "LENGTH",   "COUNT",     "SUM",           "AVG",
+    "MIN",   "MAX",        "ABS",   "SIGN",       "ROUND",    "COALESCE",  "NULLIF",        "REPLACE",
+    "INSTR", "ROW_NUMBER", "RANK",  "DENSE_RANK", "TO_DATE",  "TO_NUMBER", "LPAD",          "RPAD",
+    "NVL2",  "GREATEST",   "LEAST", "NEXT_DAY",   "CONCAT",   "MOD",       "MONTHS_BETWEEN"};
 
 constexpr std::array<std::string_view, 2> kSequences = {"DUDEV_MAT.SQ_SOLICITACAO_COMPRA",
                                                         "DUDEV_MAT.SQ_SOLICITACAO_COMPRA_ANEXOS"};

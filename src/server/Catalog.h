@@ -48,6 +48,11 @@ inline constexpr std::string_view ToNumber = "ORA_NUMBER";    // text to number,
 inline constexpr std::string_view Divisor = "ORA_DIVISOR";    // as ToNumber; zero raises ORA-01476
 inline constexpr std::string_view Add = "ORA_ADD";            // a + b on numbers and dates
 inline constexpr std::string_view Subtract = "ORA_SUBTRACT";  // a - b on numbers and dates
+// ORA_PICK(text, :bind): the text as a number when the bound value is one (ORA-01722 when the text
+// is no number), as it is otherwise: text meeting a bind whose type only the value tells.
+inline constexpr std::string_view Pick = "ORA_PICK";
+// ORA_ROWS(:bind, 'op'): the rows ROWNUM op :bind lets through, as a LIMIT count.
+inline constexpr std::string_view Rows = "ORA_ROWS";
 }  // namespace builtin
 
 }  // namespace server

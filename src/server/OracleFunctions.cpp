@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "server/Catalog.h"
@@ -46,6 +47,8 @@ std::string_view blobOf(sqlite3_value* v) {
     const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
     return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
 }
+
+constexpr std::string_view kInvalidNumber = "ORA-01722: invalid number";
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -313,6 +316,30 @@ std::string storedText(const Date& d) {
     return buf;
 }
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+Date civilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    Date d;
+    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+    return d;
+}
+
 std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -381,66 +408,252 @@ void fnDecode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-void truncDate(sqlite3_context* ctx, Date d, sqlite3_value* fmtArg) {
-    std::string fmt = "DD";
-    if (fmtArg) {
-        if (isNull(fmtArg)) return sqlite3_result_null(ctx);
-        fmt = upperAscii(stripBlanks(textOf(fmtArg)));
-    }
-    if (fmt == "YEAR" || fmt == "YYYY" || fmt == "YY" || fmt == "Y" || fmt == "YYY" || fmt == "SYYYY" ||
-        fmt == "SYEAR") {
-        d.month = 1;
-        d.day = 1;
-    } else if (fmt == "MONTH" || fmt == "MON" || fmt == "MM" || fmt == "RM") {
-        d.day = 1;
-    } else if (fmt == "DD" || fmt == "DDD" || fmt == "J") {
-    } else if (fmt == "HH" || fmt == "HH12" || fmt == "HH24") {
-        d.minute = d.second = 0;
-        return resultText(ctx, storedText(d));
-    } else if (fmt == "MI") {
-        d.second = 0;
-        return resultText(ctx, storedText(d));
-    } else {
-        return resultError(ctx, "TRUNC: date format not recognized: " + quoted(textOf(fmtArg)));
-    }
-    d.hour = d.minute = d.second = 0;
-    resultText(ctx, storedText(d));
+// ---------------------------------------------------------------------------------------------
+// TRUNC and ROUND of dates. Weeks start on Sunday, as in Oracle's default territory (AMERICA),
+// which is the one this engine's sessions keep (see toCharDate).
+
+std::int64_t dayNumber(const Date& d) { return daysFromCivil(d.year, d.month, d.day); }
+std::int64_t secondsOfDay(const Date& d) { return d.hour * 3600 + d.minute * 60 + d.second; }
+
+// 0 for Sunday ... 6 for Saturday.
+int weekday(const Date& d) {
+    const std::int64_t w = (dayNumber(d) + 4) % 7;  // 1970-01-01 was a Thursday
+    return static_cast<int>(w < 0 ? w + 7 : w);
 }
 
-void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    if (!checkArgs(ctx, argc, 1, 2, "TRUNC")) return;
+int dayOfYear(const Date& d) { return static_cast<int>(dayNumber(d) - daysFromCivil(d.year, 1, 1)) + 1; }
+
+Date dateAt(std::int64_t days) { return civilFromDays(days); }
+
+Date midnight(Date d) {
+    d.hour = d.minute = d.second = 0;
+    return d;
+}
+
+// The units TRUNC and ROUND take for a date.
+enum class DateUnit { Century, Year, Quarter, Month, Week, IsoWeek, MonthWeek, Day, Hour, Minute };
+
+std::optional<DateUnit> dateUnit(std::string_view text) {
+    const std::string f = upperAscii(stripBlanks(text));
+    static const std::array<std::pair<std::string_view, DateUnit>, 27> kUnits = {{
+        {"CC", DateUnit::Century}, {"SCC", DateUnit::Century}, {"SYYYY", DateUnit::Year},
+        {"YYYY", DateUnit::Year},  {"YEAR", DateUnit::Year},   {"SYEAR", DateUnit::Year},
+        {"YYY", DateUnit::Year},   {"YY", DateUnit::Year},     {"Y", DateUnit::Year},
+        {"Q", DateUnit::Quarter},  {"MONTH", DateUnit::Month}, {"MON", DateUnit::Month},
+        {"MM", DateUnit::Month},   {"RM", DateUnit::Month},    {"WW", DateUnit::Week},
+        {"IW", DateUnit::IsoWeek}, {"W", DateUnit::MonthWeek}, {"DDD", DateUnit::Day},
+        {"DD", DateUnit::Day},     {"J", DateUnit::Day},       {"DAY", DateUnit::Week},
+        {"DY", DateUnit::Week},    {"D", DateUnit::Week},      {"HH", DateUnit::Hour},
+        {"HH12", DateUnit::Hour},  {"HH24", DateUnit::Hour},   {"MI", DateUnit::Minute},
+    }};
+    for (const auto& [name, unit] : kUnits)
+        if (f == name) return unit;
+    return std::nullopt;
+}
+
+// The start of the unit holding d. `weekFromJanuary`: WW weeks start on the weekday of January 1,
+// DAY / DY / D weeks on Sunday.
+Date truncateDate(Date d, DateUnit unit, bool weekFromJanuary) {
+    switch (unit) {
+        case DateUnit::Century:
+            // Oracle's centuries start with the year ending in 01.
+            d.year = (d.year - 1) / 100 * 100 + 1;
+            d.month = d.day = 1;
+            return midnight(d);
+        case DateUnit::Year:
+            d.month = d.day = 1;
+            return midnight(d);
+        case DateUnit::Quarter:
+            d.month = (d.month - 1) / 3 * 3 + 1;
+            d.day = 1;
+            return midnight(d);
+        case DateUnit::Month:
+            d.day = 1;
+            return midnight(d);
+        case DateUnit::Week: {
+            if (weekFromJanuary) {
+                const std::int64_t first = daysFromCivil(d.year, 1, 1);
+                return dateAt(first + (dayNumber(d) - first) / 7 * 7);
+            }
+            return dateAt(dayNumber(d) - weekday(d));
+        }
+        case DateUnit::IsoWeek:
+            return dateAt(dayNumber(d) - (weekday(d) + 6) % 7);
+        case DateUnit::MonthWeek: {
+            const std::int64_t first = daysFromCivil(d.year, d.month, 1);
+            return dateAt(first + (dayNumber(d) - first) / 7 * 7);
+        }
+        case DateUnit::Day:
+            return midnight(d);
+        case DateUnit::Hour:
+            d.minute = d.second = 0;
+            return d;
+        case DateUnit::Minute:
+            d.second = 0;
+            return d;
+    }
+    return d;
+}
+
+// The unit after the one starting at `start`.
+Date nextUnit(Date start, DateUnit unit) {
+    switch (unit) {
+        case DateUnit::Century:
+            start.year += 100;
+            return start;
+        case DateUnit::Year:
+            start.year += 1;
+            return start;
+        case DateUnit::Quarter:
+        case DateUnit::Month: {
+            const int months = unit == DateUnit::Quarter ? 3 : 1;
+            const int index = start.year * 12 + start.month - 1 + months;
+            start.year = index / 12;
+            start.month = index % 12 + 1;
+            return start;
+        }
+        case DateUnit::Week:
+        case DateUnit::IsoWeek:
+        case DateUnit::MonthWeek:
+            return dateAt(dayNumber(start) + 7);
+        case DateUnit::Day:
+            return dateAt(dayNumber(start) + 1);
+        case DateUnit::Hour:
+        case DateUnit::Minute: {
+            const std::int64_t s = secondsOfDay(start) + (unit == DateUnit::Hour ? 3600 : 60);
+            Date d = s >= 86400 ? dateAt(dayNumber(start) + 1) : start;
+            const std::int64_t rest = s % 86400;
+            d.hour = static_cast<int>(rest / 3600);
+            d.minute = static_cast<int>(rest % 3600 / 60);
+            d.second = 0;
+            return d;
+        }
+    }
+    return start;
+}
+
+// ROUND: the start of the unit or of the next, whichever the date passed the middle towards.
+// Oracle's middles: July 1 for a year, the 16th of the quarter's second month, the 16th of a
+// month, noon, half past the hour, half a minute; half a week for weeks.
+Date roundDate(const Date& d, DateUnit unit, bool weekFromJanuary) {
+    const Date start = truncateDate(d, unit, weekFromJanuary);
+    bool up = false;
+    switch (unit) {
+        case DateUnit::Century:
+            up = d.year - start.year >= 50;
+            break;
+        case DateUnit::Year:
+            up = d.month >= 7;
+            break;
+        case DateUnit::Quarter:
+            up = d.month - start.month > 1 || (d.month - start.month == 1 && d.day >= 16);
+            break;
+        case DateUnit::Month:
+            up = d.day >= 16;
+            break;
+        case DateUnit::Week:
+        case DateUnit::IsoWeek:
+        case DateUnit::MonthWeek:
+            up = (dayNumber(d) - dayNumber(start)) * 86400 + secondsOfDay(d) >= 7 * 86400 / 2;
+            break;
+        case DateUnit::Day:
+            up = d.hour >= 12;
+            break;
+        case DateUnit::Hour:
+            up = d.minute >= 30;
+            break;
+        case DateUnit::Minute:
+            up = d.second >= 30;
+            break;
+    }
+    return up ? nextUnit(start, unit) : start;
+}
+
+template <bool Round>
+void dateToUnit(sqlite3_context* ctx, const Date& d, sqlite3_value* fmtArg) {
+    const char* name = Round ? "ROUND" : "TRUNC";
+    std::optional<DateUnit> unit = DateUnit::Day;
+    bool weekFromJanuary = false;
+    if (fmtArg) {
+        if (isNull(fmtArg)) return sqlite3_result_null(ctx);
+        unit = dateUnit(textOf(fmtArg));
+        weekFromJanuary = upperAscii(stripBlanks(textOf(fmtArg))) == "WW";
+        if (!unit)
+            return resultError(ctx, std::string("ORA-01821: date format not recognized: ") +
+                                        quoted(textOf(fmtArg)) + " (" + name + ")");
+    }
+    const Date r = Round ? roundDate(d, *unit, weekFromJanuary) : truncateDate(d, *unit, weekFromJanuary);
+    if (r.year < 1 || r.year > 9999)
+        return resultError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    resultText(ctx, storedText(r));
+}
+
+// Keeps `places` digits after the point (before it when negative), rounding half away from zero
+// or cutting.
+Decimal toPlaces(Decimal d, std::int64_t places, bool round) {
+    std::string digits = d.whole + d.fraction;
+    std::int64_t point = static_cast<std::int64_t>(d.whole.size());
+    const std::int64_t keep = point + places;  // leading digits kept
+    if (keep >= static_cast<std::int64_t>(digits.size())) return d;
+    bool up = false;
+    if (keep < 0) {
+        digits.clear();
+    } else {
+        up = round && digits[static_cast<std::size_t>(keep)] >= '5';
+        digits.resize(static_cast<std::size_t>(keep));
+    }
+    if (up) {
+        std::size_t i = digits.size();
+        for (; i > 0; --i) {
+            if (digits[i - 1] == '9') {
+                digits[i - 1] = '0';
+            } else {
+                ++digits[i - 1];
+                break;
+            }
+        }
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            ++point;
+        }
+    }
+    const auto wholeSize = static_cast<std::size_t>(std::max<std::int64_t>(point, 0));
+    if (digits.size() < wholeSize) digits.append(wholeSize - digits.size(), '0');
+    Decimal r;
+    r.negative = d.negative;
+    r.whole = digits.substr(0, wholeSize);
+    r.fraction = digits.substr(wholeSize);
+    while (!r.whole.empty() && r.whole.front() == '0') r.whole.erase(r.whole.begin());
+    while (!r.fraction.empty() && r.fraction.back() == '0') r.fraction.pop_back();
+    if (isZero(r)) r.negative = false;
+    return r;
+}
+
+// TRUNC and ROUND: of a date to a unit (a day by default), of a number to a number of digits.
+template <bool Round>
+void fnTruncRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const char* name = Round ? "ROUND" : "TRUNC";
+    if (!checkArgs(ctx, argc, 1, 2, name)) return;
     sqlite3_value* x = argv[0];
     if (isNull(x)) return sqlite3_result_null(ctx);
-    if (auto d = dateOf(x)) return truncDate(ctx, *d, argc > 1 ? argv[1] : nullptr);
+    if (auto d = dateOf(x)) return dateToUnit<Round>(ctx, *d, argc > 1 ? argv[1] : nullptr);
 
     const auto value = numberOf(x);
-    if (!value) return resultError(ctx, "TRUNC: " + describe(x) + " is neither a date nor a number");
+    if (!value) {
+        return resultError(ctx, std::string(kInvalidNumber) + " (" + name + ": " + describe(x) +
+                                    " is neither a date nor a number)");
+    }
     std::int64_t places = 0;
     if (argc > 1) {
         if (isNull(argv[1])) return sqlite3_result_null(ctx);
         const auto p = numberOf(argv[1]);
-        if (!p)
-            return resultError(ctx, "TRUNC: the number of digits must be a number, not " + describe(argv[1]));
+        if (!p) return resultError(ctx, std::string(kInvalidNumber));
         places = static_cast<std::int64_t>(std::clamp(std::trunc(*p), -400.0, 400.0));
     }
-    Decimal d = sqlite3_value_type(x) == SQLITE_INTEGER
-                    ? decimalOf(static_cast<std::int64_t>(sqlite3_value_int64(x)))
-                    : decimalOf(*value);
-    if (places >= 0) {
-        if (d.fraction.size() > static_cast<std::size_t>(places))
-            d.fraction.resize(static_cast<std::size_t>(places));
-        while (!d.fraction.empty() && d.fraction.back() == '0') d.fraction.pop_back();
-    } else {
-        d.fraction.clear();
-        const auto cut = static_cast<std::size_t>(-places);
-        if (cut >= d.whole.size()) {
-            d.whole.clear();
-        } else {
-            std::fill(d.whole.end() - static_cast<std::ptrdiff_t>(cut), d.whole.end(), '0');
-        }
-    }
-    if (isZero(d)) d.negative = false;
-    resultNumber(ctx, d);
+    const Decimal d = sqlite3_value_type(x) == SQLITE_INTEGER
+                          ? decimalOf(static_cast<std::int64_t>(sqlite3_value_int64(x)))
+                          : decimalOf(*value);
+    resultNumber(ctx, toPlaces(d, places, Round));
 }
 
 std::optional<Date> dateArg(sqlite3_context* ctx, sqlite3_value* v, const char* name) {
@@ -482,57 +695,130 @@ void fnLastDay(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     resultText(ctx, storedText(*d));
 }
 
-// TO_CHAR of a date with a picture made of YYYY, YY, MM, DD, HH24, HH/HH12, MI, SS, punctuation
-// and "quoted text".
+// Month and day names in the session's date language. The engine's sessions keep Oracle's
+// defaults (NLS_DATE_LANGUAGE AMERICAN, NLS_TERRITORY AMERICA: weeks from Sunday, '.' and ','
+// as decimal and group separators), as the PostgreSQL engine's do; DUDEV.SET_NLS_PARAMETERS
+// changes none of them.
+constexpr std::array<std::string_view, 12> kMonthNames = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                          "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                          "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+constexpr std::array<std::string_view, 7> kDayNames = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                                       "THURSDAY", "FRIDAY", "SATURDAY"};
+constexpr std::size_t kNameWidth = 9;  // SEPTEMBER, WEDNESDAY
+
+// A name in the case its picture element is written in: MONTH, Month, month.
+std::string inCaseOf(std::string_view upperName, std::string_view element) {
+    std::string out(upperName);
+    const bool lower = std::islower(static_cast<unsigned char>(element[0])) != 0;
+    const bool capital =
+        !lower && element.size() > 1 && std::islower(static_cast<unsigned char>(element[1])) != 0;
+    for (std::size_t k = 0; k < out.size(); ++k)
+        if (lower || (capital && k > 0))
+            out[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[k])));
+    return out;
+}
+
+// The date picture elements this engine knows, longest first where one starts another.
+constexpr std::array<std::string_view, 24> kDateElements = {
+    "MONTH", "YYYY", "HH24", "HH12", "A.M.", "P.M.", "MON", "DAY", "DDD", "FM", "YY", "MM",
+    "DD",    "DY",   "HH",   "MI",   "SS",   "AM",   "PM",  "WW",  "IW",  "Q",  "D",  "J"};
+
+// The element of a date picture at `at` (upper case), or empty when none is known there.
+std::string_view dateElementAt(std::string_view upper, std::size_t at) {
+    for (std::string_view e : kDateElements)
+        if (upper.substr(at).starts_with(e)) return e;
+    return {};
+}
+
+// The unknown element at `at`: its run of letters (or the one character).
+std::string unknownElement(std::string_view fmt, std::size_t at) {
+    std::size_t end = at;
+    while (end < fmt.size() && std::isalnum(static_cast<unsigned char>(fmt[end]))) ++end;
+    return std::string(fmt.substr(at, std::max<std::size_t>(end - at, 1)));
+}
+
+std::string dateFormatNotRecognized(std::string_view fmt, std::size_t at) {
+    return "ORA-01821: date format not recognized: " + unknownElement(fmt, at);
+}
+
+bool isPicturePunctuation(char c) { return std::strchr(" /-:.,;", c) != nullptr && c != '\0'; }
+
+// TO_CHAR of a date: years, quarters, months (number and name), weeks, days (of the year, month
+// and week, and their names), hours, minutes, seconds, AM/PM, FM, punctuation and "quoted text".
 void toCharDate(sqlite3_context* ctx, const Date& d, std::string_view fmt) {
     const std::string upper = upperAscii(fmt);
     std::string out;
-    char buf[16];
+    bool fill = false;  // FM: no padding, no leading zeros; each FM turns it over
     auto put = [&](int v, int width) {
-        std::snprintf(buf, sizeof buf, "%0*d", width, v);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%0*d", fill ? 1 : width, v);
         out += buf;
     };
+    auto name = [&](std::string_view full, std::string_view element, bool abbreviated) {
+        std::string text = inCaseOf(abbreviated ? full.substr(0, 3) : full, element);
+        if (!abbreviated && !fill) text.resize(kNameWidth, ' ');
+        out += text;
+    };
+    const int hour12 = d.hour % 12 == 0 ? 12 : d.hour % 12;
     std::size_t i = 0;
     while (i < upper.size()) {
-        const std::string_view rest = std::string_view(upper).substr(i);
-        if (rest.starts_with("YYYY")) {
+        const std::string_view e = dateElementAt(upper, i);
+        const std::string_view written = fmt.substr(i, e.size());
+        if (e == "FM") {
+            fill = !fill;
+        } else if (e == "YYYY") {
             put(d.year, 4);
-            i += 4;
-        } else if (rest.starts_with("HH24")) {
-            put(d.hour, 2);
-            i += 4;
-        } else if (rest.starts_with("HH12")) {
-            put(d.hour % 12 == 0 ? 12 : d.hour % 12, 2);
-            i += 4;
-        } else if (rest.starts_with("YY")) {
+        } else if (e == "YY") {
             put(d.year % 100, 2);
-            i += 2;
-        } else if (rest.starts_with("MM")) {
+        } else if (e == "Q") {
+            put((d.month - 1) / 3 + 1, 1);
+        } else if (e == "MM") {
             put(d.month, 2);
-            i += 2;
-        } else if (rest.starts_with("DD")) {
+        } else if (e == "MONTH" || e == "MON") {
+            name(kMonthNames[static_cast<std::size_t>(d.month - 1)], written, e == "MON");
+        } else if (e == "WW") {
+            put((dayOfYear(d) - 1) / 7 + 1, 2);
+        } else if (e == "IW") {
+            // The ISO week: weeks from Monday, the first holding the year's first Thursday.
+            const std::int64_t thursday = dayNumber(d) - (weekday(d) + 6) % 7 + 3;
+            const Date t = dateAt(thursday);
+            put(static_cast<int>((thursday - daysFromCivil(t.year, 1, 1)) / 7 + 1), 2);
+        } else if (e == "DDD") {
+            put(dayOfYear(d), 3);
+        } else if (e == "DD") {
             put(d.day, 2);
-            i += 2;
-        } else if (rest.starts_with("HH")) {
-            put(d.hour % 12 == 0 ? 12 : d.hour % 12, 2);
-            i += 2;
-        } else if (rest.starts_with("MI")) {
+        } else if (e == "D") {
+            put(weekday(d) + 1, 1);
+        } else if (e == "DAY" || e == "DY") {
+            name(kDayNames[static_cast<std::size_t>(weekday(d))], written, e == "DY");
+        } else if (e == "J") {
+            put(static_cast<int>(dayNumber(d) + 2440588), 7);  // Julian day: 1970-01-01 is 2440588
+        } else if (e == "HH24") {
+            put(d.hour, 2);
+        } else if (e == "HH12" || e == "HH") {
+            put(hour12, 2);
+        } else if (e == "MI") {
             put(d.minute, 2);
-            i += 2;
-        } else if (rest.starts_with("SS")) {
+        } else if (e == "SS") {
             put(d.second, 2);
-            i += 2;
-        } else if (std::strchr(" /-:.,;", upper[i]) != nullptr) {
+        } else if (e == "AM" || e == "PM" || e == "A.M." || e == "P.M.") {
+            const std::string_view marker =
+                d.hour < 12 ? (e.size() == 2 ? "AM" : "A.M.") : (e.size() == 2 ? "PM" : "P.M.");
+            out += inCaseOf(marker, written);
+        } else if (isPicturePunctuation(fmt[i])) {
             out += fmt[i++];
-        } else if (upper[i] == '"') {
+            continue;
+        } else if (fmt[i] == '"') {
             const auto close = fmt.find('"', i + 1);
             if (close == std::string_view::npos)
                 return resultError(ctx, "TO_CHAR: unterminated quoted text in date format " + quoted(fmt));
             out += fmt.substr(i + 1, close - i - 1);
             i = close + 1;
+            continue;
         } else {
-            return resultError(ctx, "TO_CHAR: date format not recognized: " + quoted(fmt));
+            return resultError(ctx, dateFormatNotRecognized(fmt, i));
         }
+        i += e.size();
     }
     resultText(ctx, out);
 }
@@ -760,8 +1046,6 @@ void sequenceFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // ---------------------------------------------------------------------------------------------
 // Implicit conversion and arithmetic where the translator could not tell numbers from dates
 
-constexpr std::string_view kInvalidNumber = "ORA-01722: invalid number";
-
 // What an operand holds once Oracle's implicit conversion has been applied to it.
 struct Operand {
     enum class Kind { Null, Integer, Real, Date, Invalid };
@@ -840,30 +1124,6 @@ void fnDivisor(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     resultOperand(ctx, o);
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
-std::int64_t daysFromCivil(std::int64_t y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-Date civilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    Date d;
-    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
-    return d;
-}
-
 std::int64_t secondsOf(const Date& d) {
     return daysFromCivil(d.year, d.month, d.day) * 86400 + d.hour * 3600 + d.minute * 60 + d.second;
 }
@@ -918,6 +1178,462 @@ void fnArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     resultSum(ctx, a, b, Add);
 }
 
+// ---------------------------------------------------------------------------------------------
+// TO_DATE and TO_NUMBER with a picture
+
+// Reads `text` by a date picture. Numbers may have fewer digits than their element; month and
+// day names are the session's (see kMonthNames); a punctuation mark of the picture matches any
+// run of punctuation and blanks; input that ends early leaves the rest of the picture out. What
+// the picture leaves out is taken from `today` (year and
+// month) or is the first (day) or zero (time), as Oracle does. Returns an Oracle error text on
+// failure.
+std::variant<Date, std::string> readDate(std::string_view text, std::string_view fmt, const Date& today) {
+    const std::string upper = upperAscii(fmt);
+    const std::string input = upperAscii(text);
+    std::optional<int> year, month, day, hour, minute, second, dayOfYearRead;
+    std::optional<bool> pm;
+    bool twelveHour = false;
+    std::size_t at = 0;  // in input
+    auto skipBlanks = [&] {
+        while (at < input.size() && input[at] == ' ') ++at;
+    };
+    auto number = [&](int maxDigits, std::optional<int>& into) -> std::optional<std::string> {
+        skipBlanks();
+        int v = 0, n = 0;
+        while (n < maxDigits && at < input.size() && std::isdigit(static_cast<unsigned char>(input[at]))) {
+            v = v * 10 + (input[at++] - '0');
+            ++n;
+        }
+        if (n == 0) return "ORA-01858: a non-numeric character was found where a numeric was expected";
+        into = v;
+        return std::nullopt;
+    };
+    auto nameOf = [&](const auto& names, std::optional<int>& into,
+                      const char* error) -> std::optional<std::string> {
+        skipBlanks();
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::string_view full = names[k];
+            for (std::string_view form : {full, full.substr(0, 3)}) {
+                if (std::string_view(input).substr(at).starts_with(form)) {
+                    at += form.size();
+                    into = static_cast<int>(k) + 1;
+                    return std::nullopt;
+                }
+            }
+        }
+        return std::string(error);
+    };
+    std::optional<int> weekdayRead;
+    std::size_t i = 0;
+    while (i < upper.size()) {
+        const std::string_view e = dateElementAt(upper, i);
+        std::optional<std::string> failure;
+        if (!e.empty() && e != "FM") {
+            // Input that ends early leaves the rest of the picture to the defaults.
+            skipBlanks();
+            if (at >= input.size()) break;
+        }
+        if (e == "FM") {
+        } else if (e == "YYYY") {
+            failure = number(4, year);
+        } else if (e == "YY") {
+            failure = number(2, year);
+            if (!failure) *year += today.year / 100 * 100;
+        } else if (e == "MM") {
+            failure = number(2, month);
+        } else if (e == "MONTH" || e == "MON") {
+            failure = nameOf(kMonthNames, month, "ORA-01843: not a valid month");
+        } else if (e == "DDD") {
+            failure = number(3, dayOfYearRead);
+        } else if (e == "DD") {
+            failure = number(2, day);
+        } else if (e == "DAY" || e == "DY") {
+            failure = nameOf(kDayNames, weekdayRead, "ORA-01846: not a valid day of the week");
+        } else if (e == "D") {
+            failure = number(1, weekdayRead);
+        } else if (e == "HH24") {
+            failure = number(2, hour);
+        } else if (e == "HH12" || e == "HH") {
+            twelveHour = true;
+            failure = number(2, hour);
+        } else if (e == "MI") {
+            failure = number(2, minute);
+        } else if (e == "SS") {
+            failure = number(2, second);
+        } else if (e == "AM" || e == "PM" || e == "A.M." || e == "P.M.") {
+            skipBlanks();
+            const std::string_view rest = std::string_view(input).substr(at);
+            const bool dotted = e.size() == 4;
+            if (rest.starts_with(dotted ? "A.M." : "AM") || rest.starts_with(dotted ? "P.M." : "PM")) {
+                pm = rest.front() == 'P';
+                at += e.size();
+            } else {
+                failure = "ORA-01855: AM/A.M. or PM/P.M. required";
+            }
+        } else if (isPicturePunctuation(fmt[i])) {
+            while (at < input.size() && !std::isalnum(static_cast<unsigned char>(input[at]))) ++at;
+            ++i;
+            continue;
+        } else if (fmt[i] == '"') {
+            const auto close = fmt.find('"', i + 1);
+            if (close == std::string_view::npos) return dateFormatNotRecognized(fmt, i);
+            const std::string literal = upperAscii(fmt.substr(i + 1, close - i - 1));
+            if (std::string_view(input).substr(at).starts_with(literal))
+                at += literal.size();
+            else
+                return std::string("ORA-01861: literal does not match format string");
+            i = close + 1;
+            continue;
+        } else {
+            return dateFormatNotRecognized(fmt, i);
+        }
+        if (failure) return *failure;
+        i += e.size();
+    }
+    skipBlanks();
+    if (at < input.size())
+        return std::string("ORA-01830: date format picture ends before converting entire input string");
+    Date d;
+    d.year = year.value_or(today.year);
+    if (d.year < 1 || d.year > 9999)
+        return std::string("ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+    if (dayOfYearRead) {
+        const int days = isLeap(d.year) ? 366 : 365;
+        if (*dayOfYearRead < 1 || *dayOfYearRead > days)
+            return std::string("ORA-01848: day of year must be between 1 and 365 (366 for leap year)");
+        const Date on = dateAt(daysFromCivil(d.year, 1, 1) + *dayOfYearRead - 1);
+        d.month = on.month;
+        d.day = on.day;
+    } else {
+        d.month = month.value_or(today.month);
+        d.day = day.value_or(1);
+    }
+    if (d.month < 1 || d.month > 12) return std::string("ORA-01843: not a valid month");
+    if (d.day < 1 || d.day > 31)
+        return std::string("ORA-01847: day of month must be between 1 and last day of month");
+    if (d.day > daysInMonth(d.year, d.month))
+        return std::string("ORA-01839: date not valid for month specified");
+    d.hour = hour.value_or(0);
+    if (twelveHour) {
+        if (d.hour < 1 || d.hour > 12) return std::string("ORA-01849: hour must be between 1 and 12");
+        d.hour = d.hour % 12 + (pm.value_or(false) ? 12 : 0);
+    } else if (d.hour > 23) {
+        return std::string("ORA-01850: hour must be between 0 and 23");
+    }
+    d.minute = minute.value_or(0);
+    if (d.minute > 59) return std::string("ORA-01851: minutes must be between 0 and 59");
+    d.second = second.value_or(0);
+    if (d.second > 59) return std::string("ORA-01852: seconds must be between 0 and 59");
+    if (weekdayRead && *weekdayRead != weekday(d) + 1)
+        return std::string("ORA-01835: day of week conflicts with Julian date");
+    return d;
+}
+
+Session& sessionOf(sqlite3_context* ctx);
+
+// TO_DATE(text [, picture]). Without a picture the text is in the session's date form, the one
+// TO_CHAR(date) writes (YYYY-MM-DD HH24:MI:SS, the time may be left out).
+void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 1, 2, "TO_DATE")) return;
+    for (int k = 0; k < argc; ++k)
+        if (isNull(argv[k])) return sqlite3_result_null(ctx);
+    if (argc == 1)
+        if (auto d = dateOf(argv[0])) return resultText(ctx, storedText(*d));  // in the session's form
+    const auto text = textValue(argv[0]);
+    const std::string picture =
+        argc > 1 ? std::string(textOf(argv[1])) : std::string("YYYY-MM-DD HH24:MI:SS");
+    const std::optional<Date> today = parseDate(sessionOf(ctx).serverNow());
+    auto r = readDate(*text, picture, today.value_or(Date{2000, 1, 1, 0, 0, 0}));
+    if (auto* failure = std::get_if<std::string>(&r)) return resultError(ctx, *failure);
+    resultText(ctx, storedText(std::get<Date>(r)));
+}
+
+// TO_NUMBER(text [, picture]): the picture's digits (9, 0), group separators (G or ,), decimal
+// point (D or .) and FM, with '.' and ',' as the session's territory writes them. The text may
+// hold fewer digits than the picture, never more; a sign may lead.
+void fnToNumber2(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 1, 2, "TO_NUMBER")) return;
+    for (int k = 0; k < argc; ++k)
+        if (isNull(argv[k])) return sqlite3_result_null(ctx);
+    if (argc == 1 || isNumber(argv[0])) {
+        const Operand o = numericOperand(argv[0]);
+        if (o.kind == Operand::Kind::Invalid) return resultError(ctx, std::string(kInvalidNumber));
+        return resultOperand(ctx, o);
+    }
+    std::string picture = upperAscii(stripBlanks(textOf(argv[1])));
+    if (picture.starts_with("FM")) picture.erase(0, 2);
+    std::size_t wholeDigits = 0, fractionDigits = 0;
+    bool point = false, groups = false;
+    for (char c : picture) {
+        if (c == '9' || c == '0') {
+            ++(point ? fractionDigits : wholeDigits);
+        } else if ((c == 'G' || c == ',') && !point) {
+            groups = true;
+        } else if ((c == 'D' || c == '.') && !point) {
+            point = true;
+        } else {
+            return resultError(ctx, "ORA-01481: invalid number format model: " + quoted(textOf(argv[1])));
+        }
+    }
+    const std::string_view text = stripBlanks(textOf(argv[0]));
+    std::string plain;
+    std::size_t k = 0;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+')) plain += text[k++];
+    std::size_t whole = 0, fraction = 0;
+    bool seenPoint = false;
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            ++(seenPoint ? fraction : whole);
+            plain += c;
+        } else if (c == ',' && groups && !seenPoint && whole > 0) {
+        } else if (c == '.' && point && !seenPoint) {
+            seenPoint = true;
+            plain += c;
+        } else {
+            return resultError(ctx, std::string(kInvalidNumber));
+        }
+    }
+    if (whole + fraction == 0 || whole > wholeDigits || fraction > fractionDigits)
+        return resultError(ctx, std::string(kInvalidNumber));
+    const auto n = parseNumber(plain);
+    if (!n) return resultError(ctx, std::string(kInvalidNumber));
+    resultNumber(ctx, decimalOf(*n));
+}
+
+// ---------------------------------------------------------------------------------------------
+// More of Oracle's built-ins
+
+// A number argument: NULL stays NULL (nullopt with no error), a text that is no number fails.
+std::optional<Operand> numberArg(sqlite3_context* ctx, sqlite3_value* v, bool& failed) {
+    const Operand o = numericOperand(v);
+    if (o.kind == Operand::Kind::Invalid) {
+        failed = true;
+        resultError(ctx, std::string(kInvalidNumber));
+        return std::nullopt;
+    }
+    if (o.kind == Operand::Kind::Null) return std::nullopt;
+    return o;
+}
+
+void fnAbs(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 1, 1, "ABS")) return;
+    bool failed = false;
+    const auto o = numberArg(ctx, argv[0], failed);
+    if (failed) return;
+    if (!o) return sqlite3_result_null(ctx);
+    if (o->kind == Operand::Kind::Integer && o->integer != std::numeric_limits<std::int64_t>::min())
+        return sqlite3_result_int64(ctx, o->integer < 0 ? -o->integer : o->integer);
+    resultNumber(ctx, std::fabs(o->number()));
+}
+
+void fnSign(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 1, 1, "SIGN")) return;
+    bool failed = false;
+    const auto o = numberArg(ctx, argv[0], failed);
+    if (failed) return;
+    if (!o) return sqlite3_result_null(ctx);
+    const double v = o->number();
+    sqlite3_result_int(ctx, v > 0 ? 1 : v < 0 ? -1 : 0);
+}
+
+// MOD(m, n): m - n * TRUNC(m / n), the sign of m; m itself when n is 0.
+void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 2, "MOD")) return;
+    bool failed = false;
+    const auto m = numberArg(ctx, argv[0], failed);
+    if (failed) return;
+    const auto n = numberArg(ctx, argv[1], failed);
+    if (failed) return;
+    if (!m || !n) return sqlite3_result_null(ctx);
+    if (m->kind == Operand::Kind::Integer && n->kind == Operand::Kind::Integer) {
+        if (n->integer == 0) return sqlite3_result_int64(ctx, m->integer);
+        if (n->integer == -1) return sqlite3_result_int64(ctx, 0);
+        return sqlite3_result_int64(ctx, m->integer % n->integer);
+    }
+    if (n->number() == 0) return resultOperand(ctx, *m);
+    // Through the decimals, so that MOD(1.1, 0.5) is .1 as on Oracle's decimal numbers.
+    const double q = std::trunc(m->number() / n->number());
+    const double r = m->number() - n->number() * q;
+    const Decimal d = toPlaces(decimalOf(r), 15, true);
+    resultNumber(ctx, d);
+}
+
+// INSTR(text, search [, position [, occurrence]]): the character position of the occurrence-th
+// match, searching from position (backwards from the end when it is negative); 0 when none.
+void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 4, "INSTR")) return;
+    for (int k = 0; k < argc; ++k)
+        if (isNull(argv[k])) return sqlite3_result_null(ctx);
+    double position = 1, occurrence = 1;
+    for (int k = 2; k < argc; ++k) {
+        const auto n = numberOf(argv[k]);
+        if (!n) return resultError(ctx, std::string(kInvalidNumber));
+        (k == 2 ? position : occurrence) = std::trunc(*n);
+    }
+    if (occurrence < 1)
+        return resultError(ctx, "ORA-01428: argument '" + oracleNumberText(occurrence) + "' is out of range");
+    if (position == 0) return sqlite3_result_int(ctx, 0);
+    const std::string text = *textValue(argv[0]);
+    const std::string search = *textValue(argv[1]);
+    const auto starts = charStarts(text);
+    const auto count = static_cast<std::int64_t>(starts.size() - 1);
+    const auto matchesAt = [&](std::int64_t c) {  // c: 0-based character index
+        return std::string_view(text).substr(starts[static_cast<std::size_t>(c)]).starts_with(search);
+    };
+    double found = 0;
+    if (position > 0) {
+        for (std::int64_t c = static_cast<std::int64_t>(position) - 1; c < count; ++c)
+            if (matchesAt(c) && ++found == occurrence) return sqlite3_result_int64(ctx, c + 1);
+    } else {
+        for (std::int64_t c = count + static_cast<std::int64_t>(position); c >= 0; --c)
+            if (matchesAt(c) && ++found == occurrence) return sqlite3_result_int64(ctx, c + 1);
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+// REPLACE(text, search [, replacement]): a NULL search leaves the text as it is, a NULL or missing
+// replacement removes what it finds.
+void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 3, "REPLACE")) return;
+    const auto text = textValue(argv[0]);
+    if (!text || isNull(argv[0])) return sqlite3_result_null(ctx);
+    const auto search = textValue(argv[1]);
+    if (!search || isNull(argv[1])) return resultText(ctx, *text);
+    std::string with;
+    if (argc > 2 && !isNull(argv[2])) with = *textValue(argv[2]);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text->find(*search, from)) != std::string::npos; from = at + search->size())
+        out += text->substr(from, at - from) + with;
+    out += text->substr(from);
+    resultText(ctx, out);
+}
+
+// LPAD / RPAD(text, length [, pad]): to `length` characters, cut when longer; NULL below 1.
+template <bool Left>
+void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 3, Left ? "LPAD" : "RPAD")) return;
+    for (int k = 0; k < argc; ++k)
+        if (isNull(argv[k])) return sqlite3_result_null(ctx);
+    const auto n = numberOf(argv[1]);
+    if (!n) return resultError(ctx, std::string(kInvalidNumber));
+    const double length = std::trunc(*n);
+    if (length < 1) return sqlite3_result_null(ctx);
+    if (length > 32767) return resultError(ctx, "ORA-01489: result of string concatenation is too long");
+    const auto wanted = static_cast<std::size_t>(length);
+    const std::string text = *textValue(argv[0]);
+    const std::string pad = argc > 2 ? *textValue(argv[2]) : std::string(" ");
+    const auto starts = charStarts(text);
+    const std::size_t chars = starts.size() - 1;
+    if (chars >= wanted) return resultText(ctx, text.substr(0, starts[wanted]));
+    const auto padStarts = charStarts(pad);
+    const std::size_t padChars = padStarts.size() - 1;
+    std::string fill;
+    for (std::size_t k = 0; k < wanted - chars; ++k) {
+        const std::size_t c = k % padChars;
+        fill += pad.substr(padStarts[c], padStarts[c + 1] - padStarts[c]);
+    }
+    resultText(ctx, Left ? fill + text : text + fill);
+}
+
+void fnNvl2(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 3, 3, "NVL2")) return;
+    sqlite3_result_value(ctx, isNull(argv[0]) ? argv[2] : argv[1]);
+}
+
+// GREATEST / LEAST: every value as the first one's type (a number, a date, a text); NULL when
+// any is NULL.
+template <bool Greatest>
+void fnExtreme(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 1, -1, Greatest ? "GREATEST" : "LEAST")) return;
+    for (int k = 0; k < argc; ++k)
+        if (isNull(argv[k])) return sqlite3_result_null(ctx);
+    if (isNumber(argv[0])) {
+        int best = 0;
+        double bestValue = 0;
+        for (int k = 0; k < argc; ++k) {
+            const Operand o = numericOperand(argv[k]);
+            if (o.kind == Operand::Kind::Invalid) return resultError(ctx, std::string(kInvalidNumber));
+            if (k == 0 || (Greatest ? o.number() > bestValue : o.number() < bestValue)) {
+                best = k;
+                bestValue = o.number();
+            }
+        }
+        return resultOperand(ctx, numericOperand(argv[best]));
+    }
+    // Dates are kept in a form that sorts as text; texts compare by their bytes, as Oracle's
+    // binary sort does.
+    std::string best;
+    for (int k = 0; k < argc; ++k) {
+        std::string t = *textValue(argv[k]);
+        if (k == 0 || (Greatest ? t > best : t < best)) best = std::move(t);
+    }
+    resultText(ctx, best);
+}
+
+// MONTHS_BETWEEN(a, b): whole months when the days of the month are the same or both are the
+// last; otherwise the rest in 31sts of a month, time of day included.
+void fnMonthsBetween(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 2, "MONTHS_BETWEEN")) return;
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const auto a = dateArg(ctx, argv[0], "MONTHS_BETWEEN");
+    if (!a) return;
+    const auto b = dateArg(ctx, argv[1], "MONTHS_BETWEEN");
+    if (!b) return;
+    const int months = (a->year - b->year) * 12 + (a->month - b->month);
+    const bool lastA = a->day == daysInMonth(a->year, a->month);
+    const bool lastB = b->day == daysInMonth(b->year, b->month);
+    if (a->day == b->day || (lastA && lastB)) return sqlite3_result_int(ctx, months);
+    const double rest =
+        ((a->day - b->day) * 86400.0 + static_cast<double>(secondsOfDay(*a) - secondsOfDay(*b))) /
+        (31.0 * 86400.0);
+    resultNumber(ctx, toPlaces(decimalOf(months + rest), 15, true));
+}
+
+// NEXT_DAY(date, day name): the first later date that falls on that day, its time kept.
+void fnNextDay(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 2, "NEXT_DAY")) return;
+    if (isNull(argv[0]) || isNull(argv[1])) return sqlite3_result_null(ctx);
+    const auto d = dateArg(ctx, argv[0], "NEXT_DAY");
+    if (!d) return;
+    const std::string name = upperAscii(stripBlanks(textOf(argv[1])));
+    for (std::size_t k = 0; k < kDayNames.size(); ++k) {
+        if (name != kDayNames[k] && name != kDayNames[k].substr(0, 3)) continue;
+        const int ahead = (static_cast<int>(k) - weekday(*d) + 6) % 7 + 1;
+        Date r = dateAt(dayNumber(*d) + ahead);
+        r.hour = d->hour;
+        r.minute = d->minute;
+        r.second = d->second;
+        if (r.year > 9999)
+            return resultError(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+        return resultText(ctx, storedText(r));
+    }
+    resultError(ctx, "ORA-01846: not a valid day of the week: " + quoted(textOf(argv[1])));
+}
+
+// ORA_PICK(text, bound): the text as a number when the bound value is a number, as Oracle
+// compares a text with a number; the text itself otherwise.
+void fnPick(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 2, "ORA_PICK")) return;
+    if (!isNumber(argv[1]) || isNull(argv[0])) return sqlite3_result_value(ctx, argv[0]);
+    const Operand o = numericOperand(argv[0]);
+    if (o.kind == Operand::Kind::Invalid) return resultError(ctx, std::string(kInvalidNumber));
+    resultOperand(ctx, o);
+}
+
+// ORA_ROWS(value, op): how many rows ROWNUM op value lets through (op: <=, < or =).
+void fnRows(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (!checkArgs(ctx, argc, 2, 2, "ORA_ROWS")) return;
+    if (isNull(argv[0])) return sqlite3_result_int(ctx, 0);  // ROWNUM <= NULL holds for no row
+    const auto n = numberOf(argv[0]);
+    if (!n) return resultError(ctx, std::string(kInvalidNumber));
+    const std::string_view op = textOf(argv[1]);
+    double rows = op == "<=" ? std::floor(*n) : op == "<" ? std::ceil(*n) - 1 : (*n == 1 ? 1 : 0);
+    rows = std::clamp(rows, 0.0, 9.0e15);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(rows));
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 struct FunctionDef {
@@ -926,13 +1642,30 @@ struct FunctionDef {
     bool pure;  // same result for the same arguments, no side effects
 };
 
-constexpr std::array<FunctionDef, 22> kFunctions = {{
+constexpr std::array<FunctionDef, 39> kFunctions = {{
     {"NVL", fnNvl, true},
     {"DECODE", fnDecode, true},
-    {"TRUNC", fnTrunc, true},
+    {"TRUNC", fnTruncRound<false>, true},
+    {"ROUND", fnTruncRound<true>, true},
     {"ADD_MONTHS", fnAddMonths, true},
     {"LAST_DAY", fnLastDay, true},
     {"TO_CHAR", fnToChar, true},
+    {"TO_DATE", fnToDate, true},
+    {"TO_NUMBER", fnToNumber2, true},
+    {"ABS", fnAbs, true},
+    {"SIGN", fnSign, true},
+    {"MOD", fnMod, true},
+    {"INSTR", fnInstr, true},
+    {"REPLACE", fnReplace, true},
+    {"LPAD", fnPad<true>, true},
+    {"RPAD", fnPad<false>, true},
+    {"NVL2", fnNvl2, true},
+    {"GREATEST", fnExtreme<true>, true},
+    {"LEAST", fnExtreme<false>, true},
+    {"MONTHS_BETWEEN", fnMonthsBetween, true},
+    {"NEXT_DAY", fnNextDay, true},
+    {builtin::Pick.data(), fnPick, true},
+    {builtin::Rows.data(), fnRows, true},
     {"UPPER", caseMap<true>, true},
     {"LOWER", caseMap<false>, true},
     {"TRIM", trimFn<TrimSide::Both>, true},

@@ -190,10 +190,12 @@ std::string nameAfter(std::string_view message, std::string_view lead) {
     return oracleNames(name);
 }
 
+// The engine's words follow in brackets, with objects named as the statement names them too,
+// never by the engine's inner names (SCHEMA__NAME).
 std::string oracleMessage(int code, const std::string& text, const std::string& engine) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", code);
-    return prefix + text + " (" + engine + ")";
+    return prefix + text + " (" + oracleNames(engine) + ")";
 }
 
 // An engine failure in the words of the Oracle error for it, the engine's own words following in

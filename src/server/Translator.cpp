@@ -1,15 +1,20 @@
 #include "server/Translator.h"
 
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
 
 #include "server/Catalog.h"
 #include "server/Errors.h"
+#include "server/Schema.h"
 #include "server/dialect/Expressions.h"
 #include "server/dialect/OuterJoins.h"
 #include "server/dialect/PgRewrite.h"
@@ -129,7 +134,7 @@ void checkRefusedWord(const std::vector<Node>& list, std::size_t i, const std::s
     if (up == "RETURNING") refuse("RETURNING INTO");
     if (up == "EXECUTE" && nextIs("IMMEDIATE")) refuse("EXECUTE IMMEDIATE");
     if ((up == "PIVOT" || up == "UNPIVOT") && call) refuse(up);
-    if ((up == "TO_DATE" || up == "TO_NUMBER" || up == "TO_TIMESTAMP") && call) refuse(up);
+    if (up == "TO_TIMESTAMP" && call) refuse(up);
     if (up == "FETCH" && (nextIs("FIRST") || nextIs("NEXT"))) refuse("FETCH FIRST");
     const bool countFollows = next && (next->kind == Tok::Number || next->kind == Tok::Bind);
     if ((up == "OFFSET" || up == "LIMIT") && countFollows) refuse(up);
@@ -156,6 +161,42 @@ bool foldsApart(const std::string& upper, Dialect dialect) {
     return dialect == Dialect::PostgreSql && std::any_of(upper.begin(), upper.end(), [](char ch) {
                return static_cast<unsigned char>(ch) >= 0x80;
            });
+}
+
+// TRIM([LEADING | TRAILING | BOTH] [c] FROM text) as LTRIM, RTRIM or TRIM(text, c): the
+// arguments are rewritten in place, the function's name returned.
+std::string trimFrom(Node& args) {
+    std::vector<Node>& kids = args.kids;
+    std::size_t k = 0;
+    std::string fn = "TRIM";
+    if (!kids.empty() &&
+        (isWord(kids[0], "LEADING") || isWord(kids[0], "TRAILING") || isWord(kids[0], "BOTH"))) {
+        fn = isWord(kids[0], "LEADING") ? "LTRIM" : isWord(kids[0], "TRAILING") ? "RTRIM" : "TRIM";
+        k = 1;
+    }
+    std::size_t from = k;
+    while (from < kids.size() && !isWord(kids[from], "FROM")) ++from;
+    std::vector<Node> set(std::make_move_iterator(kids.begin() + static_cast<std::ptrdiff_t>(k)),
+                          std::make_move_iterator(kids.begin() + static_cast<std::ptrdiff_t>(from)));
+    std::vector<Node> text(std::make_move_iterator(kids.begin() + static_cast<std::ptrdiff_t>(from + 1)),
+                           std::make_move_iterator(kids.end()));
+    if (text.empty() || std::any_of(set.begin(), set.end(), [](const Node& n) { return isOp(n, ","); }))
+        throw DatabaseError("ORA-00936: missing expression (TRIM ... FROM)", 936);
+    if (set.empty()) set.push_back(makeNode(Tok::String, "' '"));
+    if (set.size() == 1 && set[0].kind == Tok::String) {
+        // Oracle trims one character, not a set of them.
+        std::string literal = set[0].text.substr(1, set[0].text.size() - 2);
+        for (std::size_t at = literal.find("''"); at != std::string::npos; at = literal.find("''", at + 1))
+            literal.erase(at, 1);
+        if (QString::fromUtf8(literal.data(), static_cast<qsizetype>(literal.size())).size() != 1)
+            throw DatabaseError("ORA-30001: trim set should have only one character", 30001);
+    }
+    kids = std::move(text);
+    if (!kids.empty()) kids.front().lead.clear();
+    kids.push_back(makeNode(Tok::Op, ","));
+    set.front().lead = " ";
+    for (Node& n : set) kids.push_back(std::move(n));
+    return fn;
 }
 
 // Rewrites the name starting at list[i] (one word or a dotted chain) into `out`; returns the
@@ -195,6 +236,42 @@ std::size_t rewriteName(std::vector<Node>& list, std::size_t i, const Context& c
             out.push_back(makeNode(Tok::String, lit.substr(0, 11) + " 00:00:00'", std::move(first.lead)));
             return c + 1;
         }
+        if (up == "TIMESTAMP" && next && next->kind == Tok::String) {
+            // ANSI timestamp literal: a date to the second, which is all the engine keeps.
+            const std::string& lit = next->text;
+            static constexpr std::string_view kShape = "'dddd-dd-dd dd:dd:dd";
+            bool shape = lit.size() >= kShape.size() + 1 && lit.back() == '\'';
+            for (std::size_t k = 0; shape && k < kShape.size(); ++k)
+                shape = kShape[k] == 'd' ? std::isdigit(static_cast<unsigned char>(lit[k])) != 0
+                                         : lit[k] == kShape[k];
+            const std::string_view fraction =
+                shape ? std::string_view(lit).substr(kShape.size(), lit.size() - kShape.size() - 1) : "";
+            if (shape && !fraction.empty())
+                shape = fraction.front() == '.' &&
+                        std::all_of(fraction.begin() + 1, fraction.end(), [](char ch) { return ch == '0'; });
+            if (!shape)
+                refuse(
+                    "TIMESTAMP literal not in the form TIMESTAMP 'YYYY-MM-DD HH24:MI:SS' (no fraction of a "
+                    "second)");
+            out.push_back(makeNode(Tok::String, lit.substr(0, kShape.size()) + "'", std::move(first.lead)));
+            return c + 1;
+        }
+        if (up == "TRIM" && call && std::any_of(next->kids.begin(), next->kids.end(), [](const Node& n) {
+                return isWord(n, "FROM");
+            })) {
+            out.push_back(makeNode(Tok::Word, trimFrom(list[c]), std::move(first.lead)));
+            return c;
+        }
+        if (up == "CONCAT" && call) {
+            // CONCAT(a, b) is a || b.
+            if (dialect::commaCount(*next) != 2)
+                throw DatabaseError("ORA-00909: invalid number of arguments (CONCAT)", 909);
+            out.push_back(makeNode(Tok::Word, std::string(builtin::Concat), std::move(first.lead)));
+            return c;
+        }
+        if ((up == "MIN" || up == "MAX") && call && dialect::commaCount(*next) > 1)
+            // SQLite would take MAX(a, b) for the larger of two values; Oracle has GREATEST.
+            throw DatabaseError("ORA-00909: invalid number of arguments (" + up + ")", 909);
         if (up == "MINUS") {
             out.push_back(makeNode(Tok::Word, "EXCEPT", std::move(first.lead)));
             return c;
@@ -669,13 +746,331 @@ void checkDistinctOrderBy(const std::vector<Node>& branch, std::size_t selectEnd
     }
 }
 
+std::shared_ptr<const dialect::ViewShape> describeView(const std::vector<Node>& query,
+                                                       std::vector<const Scope*>& scopes);
+
+// The inline views of a FROM learn what their columns hold before anything is rewritten.
+void describeViews(const std::vector<Node>& branch, Scope& scope, std::vector<const Scope*>& scopes) {
+    for (FromItem& item : scope)
+        if (item.group != npos && item.group < branch.size() && branch[item.group].kind == Tok::Group &&
+            dialect::isQueryList(branch[item.group].kids))
+            item.view = describeView(branch[item.group].kids, scopes);
+}
+
+// What the first branch of a query selects (a compound query's columns are its first branch's,
+// by name; their types may differ by branch, and then the first one's is as good a guess as the
+// engine's). A named subquery of WITH is not followed.
+std::shared_ptr<const dialect::ViewShape> describeView(const std::vector<Node>& query,
+                                                       std::vector<const Scope*>& scopes) {
+    if (query.empty()) return nullptr;
+    if (query.front().kind == Tok::Group) return describeView(query.front().kids, scopes);
+    if (!isWord(query.front(), "SELECT")) return nullptr;
+    std::size_t end = 0;
+    while (end < query.size() && !dialect::isCompoundOperator(query[end])) ++end;
+    const std::vector<Node> branch(query.begin(), query.begin() + static_cast<std::ptrdiff_t>(end));
+    const dialect::Clauses clauses = dialect::findClauses(branch);
+    Scope scope;
+    if (clauses.from != npos) scope = dialect::parseTableList(branch, clauses.from + 1, clauses.fromEnd);
+    describeViews(branch, scope, scopes);
+    auto shape = std::make_shared<dialect::ViewShape>();
+    scopes.push_back(&scope);
+    auto starOver = [&](const FromItem& item) {
+        const std::string table = item.dotted.empty() ? std::string() : sqliteName(item.dotted);
+        if (item.view)
+            shape->starViews.push_back(item.view);
+        else if (!table.empty() && isSchemaTable(table))
+            shape->starTables.push_back(table);
+        else
+            shape->opaqueStar = true;
+    };
+    for (const SelectItem& item : selectItems(branch, clauses.from == npos ? branch.size() : clauses.from)) {
+        if (item.exprEnd == item.begin) continue;
+        const Node& last = branch[item.exprEnd - 1];
+        if (isOp(last, "*")) {
+            const bool qualified = item.exprEnd - item.begin >= 3;
+            const std::string qualifier = qualified ? nameOf(branch[item.exprEnd - 3]) : std::string();
+            for (const FromItem& from : scope) {
+                const bool named = from.alias.empty() ? (from.bare == qualifier || from.dotted == qualifier)
+                                                      : from.alias == qualifier;
+                if (!qualified || named) starOver(from);
+            }
+            continue;
+        }
+        std::string name = item.alias;
+        if (name.empty())
+            name = isColumnReference(branch, item.begin, item.exprEnd)
+                       ? nameOf(last)
+                       : columnText(branch, item.begin, item.exprEnd);
+        shape->columns.emplace_back(std::move(name),
+                                    dialect::expressionType(branch, item.begin, item.exprEnd, scopes));
+    }
+    scopes.pop_back();
+    return shape;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ROWNUM in a WHERE. Oracle numbers the rows as FROM and WHERE give them, before GROUP BY,
+// DISTINCT and ORDER BY, and a row is numbered only once it passed: ROWNUM <= n keeps the first
+// n rows, ROWNUM > 1 keeps none. Conditions on ROWNUM joined to the rest by AND become a LIMIT.
+
+struct RowLimit {
+    bool found = false;              // the WHERE holds ROWNUM conditions that were taken out
+    bool none = false;               // no row can pass
+    std::optional<long long> count;  // at most this many rows (literals)
+    std::vector<Node> bound;         // or the count a bind gives: ORA_ROWS(:bind, 'op')
+};
+
+// A ROWNUM condition: ROWNUM op value, or value op ROWNUM, perhaps in parentheses.
+struct RownumTerm {
+    std::string op;  // as if ROWNUM were written first
+    const Node* value = nullptr;
+    bool negative = false;
+};
+
+std::optional<RownumTerm> rownumTerm(const std::vector<Node>& list, std::size_t begin, std::size_t end) {
+    if (end == begin + 1 && list[begin].kind == Tok::Group && !dialect::isQueryList(list[begin].kids))
+        return rownumTerm(list[begin].kids, 0, list[begin].kids.size());
+    static constexpr std::array<std::string_view, 6> kOps = {"<=", "<", "=", ">", ">=", "<>"};
+    auto comparison = [&](const Node& n) {
+        return n.kind == Tok::Op && std::find(kOps.begin(), kOps.end(), n.text) != kOps.end();
+    };
+    auto value = [&](std::size_t a, std::size_t b, RownumTerm& t) {
+        if (b == a + 2 && isOp(list[a], "-") && list[a + 1].kind == Tok::Number) {
+            t.negative = true;
+            t.value = &list[a + 1];
+            return true;
+        }
+        if (b == a + 1 && (list[a].kind == Tok::Number || list[a].kind == Tok::Bind)) {
+            t.value = &list[a];
+            return true;
+        }
+        return false;
+    };
+    RownumTerm t;
+    if (end - begin >= 3 && isWord(list[begin], "ROWNUM") && comparison(list[begin + 1]) &&
+        value(begin + 2, end, t)) {
+        t.op = list[begin + 1].text == "!=" ? "<>" : list[begin + 1].text;
+        return t;
+    }
+    if (end - begin >= 3 && isWord(list[end - 1], "ROWNUM") && comparison(list[end - 2]) &&
+        value(begin, end - 2, t)) {
+        const std::string& op = list[end - 2].text;
+        t.op = op == "<"    ? ">"
+               : op == ">"  ? "<"
+               : op == "<=" ? ">="
+               : op == ">=" ? "<="
+               : op == "!=" ? "<>"
+                            : op;
+        return t;
+    }
+    return std::nullopt;
+}
+
+bool mentionsRownum(const std::vector<Node>& list, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+        if (isWord(list[k], "ROWNUM")) return true;
+        if ((list[k].kind == Tok::Group || list[k].kind == Tok::Case) &&
+            mentionsRownum(list[k].kids, 0, list[k].kids.size()))
+            return true;
+    }
+    return false;
+}
+
+// The top-level conditions of a WHERE joined by AND: [begin, end) of each, without the ANDs.
+std::vector<std::pair<std::size_t, std::size_t>> conjuncts(const std::vector<Node>& list, std::size_t begin,
+                                                           std::size_t end) {
+    std::vector<std::pair<std::size_t, std::size_t>> terms;
+    int between = 0;
+    std::size_t a = begin;
+    for (std::size_t k = begin; k < end; ++k) {
+        if (isKeywordAt(list, k, "BETWEEN")) ++between;
+        if (!isKeywordAt(list, k, "AND")) continue;
+        if (between > 0) {
+            --between;
+            continue;
+        }
+        terms.emplace_back(a, k);
+        a = k + 1;
+    }
+    terms.emplace_back(a, end);
+    return terms;
+}
+
+// Rows the query needs grouped, sorted, made distinct or windowed after ROWNUM has counted them.
+bool needsRowsFirst(const std::vector<Node>& branch, const dialect::Clauses& c) {
+    if (branch.size() > 1 && (isWord(branch[1], "DISTINCT") || isWord(branch[1], "UNIQUE"))) return true;
+    for (std::size_t k = c.fromEnd; k + 1 < branch.size(); ++k)
+        if ((isKeywordAt(branch, k, "GROUP") || isKeywordAt(branch, k, "ORDER")) &&
+            isWord(branch[k + 1], "BY"))
+            return true;
+    for (std::size_t k = c.fromEnd; k < branch.size(); ++k)
+        if (isKeywordAt(branch, k, "HAVING")) return true;
+    std::function<bool(const std::vector<Node>&, std::size_t, std::size_t)> aggregates = [&](const std::
+                                                                                                 vector<Node>&
+                                                                                                     list,
+                                                                                             std::size_t
+                                                                                                 begin,
+                                                                                             std::size_t
+                                                                                                 end) {
+        static constexpr std::array<std::string_view, 5> kAggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+        for (std::size_t k = begin; k < end; ++k) {
+            const Node& n = list[k];
+            if (isKeywordAt(list, k, "OVER")) return true;
+            if (n.kind == Tok::Word && k + 1 < end && list[k + 1].kind == Tok::Group)
+                for (std::string_view a : kAggregates)
+                    if (isKeywordAt(list, k, a)) return true;
+            if (((n.kind == Tok::Group && !dialect::isQueryList(n.kids)) || n.kind == Tok::Case) &&
+                aggregates(n.kids, 0, n.kids.size()))
+                return true;
+        }
+        return false;
+    };
+    return aggregates(branch, 1, c.from);
+}
+
+Node makeGroup(std::vector<Node> kids, std::string lead = " ") {
+    Node g = emptyGroup();
+    g.kids = std::move(kids);
+    g.lead = std::move(lead);
+    return g;
+}
+
+// The ROWNUM conditions of the branch's WHERE, taken out and turned into a row limit. A query
+// that groups, sorts or windows its rows gets its one table (or view) read through an inline
+// view that holds the WHERE and the limit, so that ROWNUM counts before the rest.
+RowLimit takeRownum(std::vector<Node>& branch, bool wholeQuery) {
+    RowLimit limit;
+    const dialect::Clauses c = dialect::findClauses(branch);
+    if (c.where == npos || !mentionsRownum(branch, c.where + 1, c.whereEnd)) return limit;
+    for (std::size_t k = c.where + 1; k < c.whereEnd; ++k)
+        if (isKeywordAt(branch, k, "OR")) refuse("ROWNUM in a WHERE of conditions joined by OR");
+    const auto terms = conjuncts(branch, c.where + 1, c.whereEnd);
+    std::vector<std::pair<std::size_t, RownumTerm>> found;  // conjunct index, condition
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        if (!mentionsRownum(branch, terms[i].first, terms[i].second)) continue;
+        auto t = rownumTerm(branch, terms[i].first, terms[i].second);
+        if (!t) refuse("ROWNUM other than compared with a number or a bind");
+        found.emplace_back(i, *t);
+    }
+    if (!wholeQuery) refuse("ROWNUM in a branch of a compound query");
+    if (needsRowsFirst(branch, c)) {
+        const Scope scope = dialect::parseTableList(branch, c.from + 1, c.fromEnd);
+        if (scope.size() != 1 || scope.front().joinSyntax)
+            refuse("ROWNUM with GROUP BY, ORDER BY, DISTINCT or an aggregate over more than one table");
+        // SELECT items FROM (SELECT * FROM t alias WHERE ...) alias GROUP BY / ORDER BY ...
+        auto slice = [&](std::size_t a, std::size_t b) {
+            return std::vector<Node>(
+                std::make_move_iterator(branch.begin() + static_cast<std::ptrdiff_t>(a)),
+                std::make_move_iterator(branch.begin() + static_cast<std::ptrdiff_t>(b)));
+        };
+        const FromItem& item = scope.front();
+        std::string alias =
+            item.alias.empty() ? (item.group == npos ? item.bare : std::string()) : item.alias;
+        std::vector<Node> inner;
+        inner.push_back(makeNode(Tok::Word, "SELECT"));
+        inner.push_back(makeNode(Tok::Op, "*", " "));
+        inner.push_back(makeNode(Tok::Word, "FROM", " "));
+        for (Node& n : slice(c.from + 1, c.whereEnd)) inner.push_back(std::move(n));
+        std::vector<Node> outer = slice(0, c.from + 1);
+        outer.push_back(makeGroup(std::move(inner)));
+        if (!alias.empty()) outer.push_back(makeNode(Tok::Quoted, alias, " "));
+        for (Node& n : slice(c.whereEnd, branch.size())) outer.push_back(std::move(n));
+        branch = std::move(outer);
+        return limit;
+    }
+    limit.found = true;
+    for (const auto& [index, t] : found) {
+        const Node& v = *t.value;
+        if (v.kind == Tok::Bind) {
+            if (t.op != "<=" && t.op != "<" && t.op != "=")
+                refuse("ROWNUM " + t.op + " a bind (only <=, < and = take one)");
+            if (!limit.bound.empty()) refuse("more than one ROWNUM condition with a bind");
+            limit.bound.push_back(makeNode(Tok::Word, std::string(builtin::Rows), " "));
+            std::vector<Node> args;
+            args.push_back(makeNode(Tok::Bind, upperIdent(v.text)));
+            args.push_back(makeNode(Tok::Op, ","));
+            args.push_back(makeNode(Tok::String, quoteLiteral(t.op), " "));
+            limit.bound.push_back(makeGroup(std::move(args), ""));
+            continue;
+        }
+        double x = std::strtod(v.text.c_str(), nullptr);
+        if (t.negative) x = -x;
+        // The rows ROWNUM n lets through: the first `keep` (nullopt: every row).
+        std::optional<double> keep;
+        if (t.op == "<=")
+            keep = std::floor(x);
+        else if (t.op == "<")
+            keep = std::ceil(x) - 1;
+        else if (t.op == "=")
+            keep = x == 1 ? 1 : 0;
+        else if (t.op == ">")
+            keep = x < 1 ? std::optional<double>() : 0.0;
+        else if (t.op == ">=")
+            keep = x <= 1 ? std::optional<double>() : 0.0;
+        else if (x >= 1 && x == std::floor(x))
+            keep = x - 1;  // <>
+        if (!keep) continue;
+        const long long n = *keep < 0        ? 0
+                            : *keep > 9.0e15 ? 9000000000000000LL
+                                             : static_cast<long long>(*keep);
+        if (n == 0) limit.none = true;
+        limit.count = limit.count ? std::min(*limit.count, n) : n;
+    }
+    // The conditions go, with the AND joining each; a WHERE left empty goes too. Comments
+    // among them stay.
+    std::string trivia;
+    std::vector<bool> drop(branch.size(), false);
+    std::size_t kept = 0;
+    for (const auto& [index, t] : found) {
+        auto [a, b] = terms[index];
+        if (index > 0)
+            a -= 1;  // the AND before it
+        else if (index + 1 < terms.size())
+            b += 1;  // the AND after it
+        for (std::size_t k = a; k < b; ++k) drop[k] = true;
+    }
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        if (std::none_of(found.begin(), found.end(), [&](const auto& f) { return f.first == i; })) ++kept;
+    if (kept == 0) drop[c.where] = true;
+    std::vector<Node> out;
+    for (std::size_t k = 0; k < branch.size(); ++k) {
+        if (drop[k]) {
+            if (hasComment(branch[k].lead)) trivia += branch[k].lead;
+            continue;
+        }
+        if (!trivia.empty()) branch[k].lead = std::exchange(trivia, std::string()) + branch[k].lead;
+        out.push_back(std::move(branch[k]));
+    }
+    branch = std::move(out);
+    return limit;
+}
+
+// LIMIT n OFFSET 0: SQLite never merges a query with an OFFSET into the query around it, which
+// could otherwise sort before the limit, or drop the order of a view the limit reads.
+void appendLimit(std::vector<Node>& branch, RowLimit& limit) {
+    if (!limit.found) return;
+    if (!limit.bound.empty()) {
+        if (limit.count || limit.none) refuse("ROWNUM compared with a bind and with another value");
+        branch.push_back(makeNode(Tok::Word, "LIMIT", " "));
+        for (Node& n : limit.bound) branch.push_back(std::move(n));
+    } else {
+        if (!limit.none && !limit.count) return;  // ROWNUM > 0: every row
+        branch.push_back(makeNode(Tok::Word, "LIMIT", " "));
+        branch.push_back(makeNode(Tok::Number, std::to_string(limit.none ? 0 : *limit.count), " "));
+    }
+    branch.push_back(makeNode(Tok::Word, "OFFSET", " "));
+    branch.push_back(makeNode(Tok::Number, "0", " "));
+}
+
 void processSelect(std::vector<Node>& branch, Context& ctx, bool namesColumns, bool wholeQuery) {
+    RowLimit limit = takeRownum(branch, wholeQuery);
     const dialect::Clauses clauses = dialect::findClauses(branch);
     const std::size_t selectEnd = clauses.from == npos ? branch.size() : clauses.from;
     const bool select = !branch.empty() && isWord(branch.front(), "SELECT");
     if (select && wholeQuery) checkDistinctOrderBy(branch, selectEnd);
     Scope scope;
     if (clauses.from != npos) scope = dialect::parseTableList(branch, clauses.from + 1, clauses.fromEnd);
+    describeViews(branch, scope, ctx.scopes);
     dialect::rewriteOuterJoins(branch, ctx.scopes, ctx.dialect == Dialect::PostgreSql);
     std::vector<std::string> names;
     if (select && namesColumns) {
@@ -686,6 +1081,7 @@ void processSelect(std::vector<Node>& branch, Context& ctx, bool namesColumns, b
     processExpressions(branch, ctx);
     ctx.scopes.pop_back();
     if (!names.empty()) nameRewrittenItems(branch, names, ctx.dialect);
+    appendLimit(branch, limit);
 }
 
 void processQueryList(std::vector<Node>& list, Context& ctx) {
@@ -840,7 +1236,9 @@ void addStep(Translation& t, std::vector<Node>& nodes, const std::string& traili
     r.raw(trailing);
     t.steps.push_back(trimmed(r.text()));
     if (dialect == Dialect::PostgreSql) t.stepBinds.push_back(r.binds);
-    addDistinct(t.bindNames, r.binds);
+    std::vector<std::string> names = r.binds;
+    std::erase_if(names, [](const std::string& b) { return b.starts_with(dialect::kValueTypedBind); });
+    addDistinct(t.bindNames, names);
     addDistinct(t.quotedIdentifiers, r.quoted);
 }
 

@@ -209,12 +209,193 @@ TEST_P(StatementTable, FailuresReadAsOracleErrors) {
     }
     // Constructs the translator does not know are refused by name, before anything runs.
     for (const char* sql : {"SELECT ROWNUM FROM DUAL", "SELECT ID FROM DUDEV.ENGINE_PROBE FOR UPDATE",
-                            "SELECT TO_DATE('2024', 'YYYY') FROM DUAL"}) {
+                            "SELECT TO_TIMESTAMP('2024', 'YYYY') FROM DUAL",
+                            "SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID = 1 OR ROWNUM < 2"}) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(session->prepare(sql), server::UnsupportedConstruct);
     }
+    // A missing table is named as the statement names it, not by the engine's own name for it.
+    try {
+        rows("SELECT COUNT(*) FROM dudev.nao_existe");
+        ADD_FAILURE() << "no error";
+    } catch (const server::DatabaseError& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("ORA-00942: table or view does not exist: DUDEV.NAO_EXISTE (", 0), 0u)
+            << message;
+        EXPECT_EQ(message.find("__"), std::string::npos) << message;
+    }
     // The session is still usable after every failure.
     EXPECT_EQ(rows("SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE"), "3");
+}
+
+// Oracle's own examples of its built-ins (SQL Language Reference) and the forms the module and
+// the console use, read as Oracle reads them. Names of months and days are Oracle's defaults
+// (AMERICAN), the session language of both engines.
+TEST_P(StatementTable, BuiltinsAnswerAsOracleDocumentsThem) {
+    insertRows();
+    const std::vector<Case> cases = {
+        {"SELECT ROUND(15.193, 1), ROUND(15.193, -1), ROUND(1.5), ROUND(-1.5), ROUND(1.005, 2) FROM DUAL",
+         "15.2|20|2|-2|1.01"},
+        // A date rounds to a date, never to the year SQLite's numeric ROUND makes of it.
+        {"SELECT ROUND(DATE '2000-10-27', 'YEAR'), ROUND(DATE '2024-05-16', 'Q'), ROUND(DATA), ROUND(DATA, "
+         "'MM') "
+         "FROM DUDEV.ENGINE_PROBE WHERE ID = 1",
+         "D:2001-01-01 00:00:00|D:2024-07-01 00:00:00|D:2024-01-31 00:00:00|D:2024-02-01 00:00:00"},
+        {"SELECT TRUNC(15.79, 1), TRUNC(15.79, -1), TRUNC(DATE '2024-05-16', 'Q'), TRUNC(DATE '2024-05-16', "
+         "'DAY'), "
+         "TRUNC(DATE '2024-05-16', 'IW') FROM DUAL",
+         "15.7|10|D:2024-04-01 00:00:00|D:2024-05-12 00:00:00|D:2024-05-13 00:00:00"},
+        {"SELECT INSTR('CORPORATE FLOOR', 'OR', 3, 2), INSTR('CORPORATE FLOOR', 'OR', -3, 2), "
+         "INSTR('CORPORATE FLOOR', 'OR', 3), INSTR('CORPORATE FLOOR', 'OR', 0) FROM DUAL",
+         "14|2|5|0"},
+        {"SELECT TO_CHAR(DATE '2024-09-04', 'Month DD, YYYY'), TO_CHAR(DATE '2024-09-04', 'fmDay, DD \"de\" "
+         "MONTH'), "
+         "TO_CHAR(DATE '2024-09-04', 'DY Mon mon D DDD Q WW') FROM DUAL",
+         "September 04, 2024|Wednesday, 4 de SEPTEMBER|WED Sep sep 4 248 3 36"},
+        {"SELECT TO_DATE('January 15, 1989, 11:00 A.M.', 'Month dd, YYYY, HH:MI A.M.'), "
+         "TO_DATE('31/01/2024', 'DD/MM/YYYY'), TO_DATE('2024-01-31', 'YYYY-MM-DD'), "
+         "TO_DATE('31/01/2024 13:45:10', 'DD/MM/YYYY HH24:MI:SS'), TO_DATE('2024-01-31') FROM DUAL",
+         "D:1989-01-15 11:00:00|D:2024-01-31 00:00:00|D:2024-01-31 00:00:00|D:2024-01-31 13:45:10|"
+         "D:2024-01-31 00:00:00"},
+        {"SELECT TO_NUMBER('1,234.56', '9G999D99'), TO_NUMBER(' 42 '), TO_NUMBER('-7.5', '99D9') FROM DUAL",
+         "1234.56|42|-7.5"},
+        {"SELECT LPAD('Page 1', 15, '*.'), RPAD('abc', 6, 'xy'), LPAD('abc', 2), LPAD(7, 3, '0'), RPAD('x', "
+         "0) "
+         "FROM DUAL",
+         "*.*.*.*.*Page 1|abcxyx|ab|007|NULL"},
+        {"SELECT NVL2(NOME, 'tem', 'não'), NVL2(DATA, 1, 0), GREATEST('HARRY', 'HARRIOT', 'HAROLD'), "
+         "LEAST('HARRY', 'HARRIOT', 'HAROLD'), GREATEST(1, '3.925', '2.4'), GREATEST(ID, NULL), "
+         "CONCAT(CONCAT(NOME, ' é '), ID) FROM DUDEV.ENGINE_PROBE ORDER BY ID",
+         "tem|1|HARRY|HAROLD|3.925|NULL|Alfa é 1;tem|1|HARRY|HAROLD|3.925|NULL|beta é 2;"
+         "não|0|HARRY|HAROLD|3.925|NULL| é 3"},
+        {"SELECT ROUND(MONTHS_BETWEEN(DATE '1995-02-02', DATE '1995-01-01'), 8), "
+         "MONTHS_BETWEEN(DATE '2024-02-29', DATE '2024-01-31'), NEXT_DAY(DATE '2001-02-02', 'TUESDAY'), "
+         "LEAST(DATA, DATE '2024-01-01') FROM DUDEV.ENGINE_PROBE WHERE ID = 1",
+         "1.03225806|1|D:2001-02-06 00:00:00|D:2024-01-01 00:00:00"},
+        {"SELECT MOD(11, 4), MOD(-11, 4), MOD(11, 0), ABS(-15), SIGN(-15), REPLACE('JACK and JUE', 'J', "
+         "'BL'), "
+         "REPLACE('abc', 'b') FROM DUAL",
+         "3|-3|11|15|-1|BLACK and BLUE|ac"},
+        {"SELECT TIMESTAMP '1997-01-31 09:26:50' + 1 FROM DUAL", "D:1997-02-01 09:26:50"},
+        {"SELECT TRIM(LEADING '0' FROM '0012300'), TRIM(TRAILING '0' FROM '0012300'), TRIM('0' FROM "
+         "'0012300'), "
+         "TRIM(BOTH FROM '  a  '), LTRIM('xxyabc', 'xy'), RTRIM('abcyx', 'xy') FROM DUAL",
+         "12300|00123|123|a|abc|abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            EXPECT_EQ(rows(c.sql), c.expected);
+        } catch (const server::DatabaseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    // What Oracle refuses, refused with its error and, for a picture, the element it does not know.
+    struct Failure {
+        const char* sql;
+        const char* message;  // what the message starts with, then holds
+        const char* names;
+    };
+    const std::vector<Failure> failures = {
+        {"SELECT ROUND(DATA, 'XX') FROM DUDEV.ENGINE_PROBE WHERE ID = 1", "ORA-01821", "XX"},
+        {"SELECT TO_CHAR(DATA, 'DD/XX') FROM DUDEV.ENGINE_PROBE WHERE ID = 1", "ORA-01821", "XX"},
+        {"SELECT TO_DATE('31/01/2024', 'DD/XX/YYYY') FROM DUAL", "ORA-01821", "XX"},
+        {"SELECT TO_DATE('31/02/2024', 'DD/MM/YYYY') FROM DUAL", "ORA-01839", ""},
+        {"SELECT TO_DATE('31/01/2024 10', 'DD/MM/YYYY') FROM DUAL", "ORA-01830", ""},
+        {"SELECT INSTR('abc', 'b', 1, 0) FROM DUAL", "ORA-01428", ""},
+        {"SELECT TO_NUMBER('12,3', '99D9') FROM DUAL", "ORA-01722", ""},
+        {"SELECT ABS('x') FROM DUAL", "ORA-01722", ""},
+        {"SELECT MAX(1, 2) FROM DUAL", "ORA-00909", ""},
+        {"SELECT TRIM('ab' FROM 'aba') FROM DUAL", "ORA-30001", ""},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.sql);
+        try {
+            rows(f.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const server::DatabaseError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind(f.message, 0), 0u) << message;
+            EXPECT_NE(message.find(f.names), std::string::npos) << message;
+        }
+    }
+}
+
+// ROWNUM counts the rows FROM and WHERE give, before ORDER BY and aggregates see them.
+TEST_P(StatementTable, RownumKeepsTheFirstRows) {
+    insertRows();
+    const std::vector<Case> cases = {
+        {"SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ROWNUM <= 2", "1;2"},
+        {"SELECT ID FROM DUDEV.ENGINE_PROBE WHERE NOME IS NOT NULL AND ROWNUM < 2", "1"},
+        {"SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ROWNUM = 1 AND ID > 1", "2"},
+        {"SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ROWNUM = 2", ""},
+        {"SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ROWNUM > 1", ""},
+        {"SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ROWNUM >= 1 AND ID > 1", "2;3"},
+        {"SELECT ID FROM DUDEV.ENGINE_PROBE WHERE (2 >= ROWNUM)", "1;2"},
+        {"SELECT COUNT(*) FROM DUDEV.ENGINE_PROBE WHERE ROWNUM < 3", "2"},
+        // The first two of the view's order, then sorted the other way: not the last two.
+        {"SELECT ID FROM (SELECT ID FROM DUDEV.ENGINE_PROBE ORDER BY ID) WHERE ROWNUM <= 2 ORDER BY ID DESC",
+         "2;1"},
+        {"SELECT P.ID FROM DUDEV.ENGINE_PROBE P WHERE ROWNUM <= 2 AND P.ID < 3 ORDER BY P.ID DESC", "2;1"},
+        {"SELECT (SELECT NOME FROM DUDEV.ENGINE_PROBE WHERE ID > 1 AND ROWNUM = 1) FROM DUAL", "beta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            EXPECT_EQ(rows(c.sql), c.expected);
+        } catch (const server::DatabaseError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    const char* bound = "SELECT ID FROM DUDEV.ENGINE_PROBE WHERE ID >= 2 AND ROWNUM <= :n";
+    EXPECT_EQ(rows(bound, Binds().set("n", Value::integer(1))), "2");
+    EXPECT_EQ(rows(bound, Binds().set("n", Value::text("5"))), "2;3");
+    EXPECT_EQ(rows(bound, Binds().set("n", Value::integer(-1))), "");
+    EXPECT_EQ(rows(bound, Binds().set("n", Value())), "");
+}
+
+// A text compared with a bind whose type only its value tells: a number bound makes the text a
+// number, as Oracle's comparison of a text with a number does.
+TEST_P(StatementTable, ComputedTextMeetsTheBoundValuesType) {
+    insertRows();
+    const char* padded = "SELECT ID FROM DUDEV.ENGINE_PROBE WHERE '0' || ID = :n";
+    EXPECT_EQ(rows(padded, Binds().set("n", Value::integer(2))), "2");
+    EXPECT_EQ(rows(padded, Binds().set("n", Value::text("02"))), "2");
+    EXPECT_EQ(rows(padded, Binds().set("n", Value::text("2"))), "");  // texts compare as texts
+    EXPECT_EQ(rows("SELECT ID FROM DUDEV.ENGINE_PROBE WHERE TO_CHAR(VALOR) = :v",
+                   Binds().set("v", Value::real(2.5))),
+              "2");
+    try {
+        rows("SELECT ID FROM DUDEV.ENGINE_PROBE WHERE NVL(NOME, 'x') = :n",
+             Binds().set("n", Value::integer(1)));
+        ADD_FAILURE() << "a text that is no number met a number";
+    } catch (const server::DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 9), "ORA-01722") << e.what();
+    }
+}
+
+// A filter's statement reads a list through an inline view and compares its columns with binds:
+// the view's select list tells a column holds numbers, so a bound text that is no number fails
+// as it would against the column itself, instead of matching nothing.
+TEST_P(StatementTable, InlineViewColumnsKeepTheirTypes) {
+    insertRows();
+    const char* filtered =
+        "SELECT * FROM ( SELECT TO_NUMBER(ID) CODIGO, NOME FROM DUDEV.ENGINE_PROBE\n) X\n where ( \"CODIGO\" "
+        "= "
+        ":FILTRO_1 )";
+    EXPECT_EQ(rows(filtered, Binds().set("FILTRO_1", Value::text("2"))), "2|beta");
+    EXPECT_EQ(rows(filtered, Binds().set("FILTRO_1", Value::integer(2))), "2|beta");
+    try {
+        rows(filtered, Binds().set("FILTRO_1", Value::text("abc")));
+        ADD_FAILURE() << "a text that is no number met a number column";
+    } catch (const server::DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 9), "ORA-01722") << e.what();
+    }
+    // Through a * of a view over the view, and qualified.
+    EXPECT_EQ(rows("SELECT Y.NOME FROM (SELECT * FROM (SELECT TO_NUMBER(ID) CODIGO, NOME FROM "
+                   "DUDEV.ENGINE_PROBE)) Y WHERE Y.CODIGO BETWEEN :a AND :b",
+                   Binds().set("a", Value::text("1")).set("b", Value::text("1.5"))),
+              "Alfa");
 }
 
 TEST_P(StatementTable, AFailedStatementInATransactionTakesOnlyItselfBack) {

@@ -140,6 +140,62 @@ TEST_F(FunctionsTest, TruncOnDatesAndNumbers) {
                });
 }
 
+TEST_F(FunctionsTest, RoundOnDatesAndNumbers) {
+    checkCases(bare, {
+                         {"ROUND(9.995, 2)", "int 10"},  // the carry reaches the integer part
+                         {"ROUND(-0.4)", "int 0"},
+                         {"ROUND(999, -3)", "int 1000"},
+                         {"ROUND(49, -2)", "int 0"},
+                         {"ROUND(2.675, 2)", "real 2.68"},  // decimal digits, not 2.67499... in binary
+                         {"ROUND('2.5')", "int 3"},
+                         {"ROUND('abc')", "error: ORA-01722"},
+                         {"ROUND(NULL, 2)", "NULL"},
+                         // A date stays a date: to the day by default, at noon; a week from Sunday.
+                         {"ROUND('2024-03-07 11:59:59')", "'2024-03-07 00:00:00'"},
+                         {"ROUND('2024-03-07 12:00:00')", "'2024-03-08 00:00:00'"},
+                         {"ROUND('2024-12-31 23:59:59', 'DD')", "'2025-01-01 00:00:00'"},
+                         {"ROUND('2024-03-07 10:30:00', 'HH24')", "'2024-03-07 11:00:00'"},
+                         {"ROUND('2024-03-06 11:00:00', 'DAY')", "'2024-03-03 00:00:00'"},
+                         {"ROUND('2024-03-06 12:00:00', 'DAY')", "'2024-03-10 00:00:00'"},
+                         {"TRUNC('2024-03-07 10:30:00', 'WW')", "'2024-03-04 00:00:00'"},
+                         {"TRUNC('2024-03-07 10:30:00', 'CC')", "'2001-01-01 00:00:00'"},
+                         {"ROUND('2024-03-07', 'SS')", "error: ORA-01821"},
+                     });
+}
+
+TEST_F(FunctionsTest, DatesReadByAPicture) {
+    checkCases(bare, {
+                         {"TO_DATE('7/3/2024', 'DD/MM/YYYY')", "'2024-03-07 00:00:00'"},
+                         {"TO_DATE('07-MAR-2024', 'DD-MON-YYYY')", "'2024-03-07 00:00:00'"},
+                         {"TO_DATE('2024.03.07 12:05 pm', 'YYYY-MM-DD HH:MI AM')", "'2024-03-07 12:05:00'"},
+                         {"TO_DATE('2024-03-07 12:05 AM', 'YYYY-MM-DD HH:MI AM')", "'2024-03-07 00:05:00'"},
+                         {"TO_DATE('2024-060', 'YYYY-DDD')", "'2024-02-29 00:00:00'"},
+                         {"TO_DATE('24:00', 'HH24:MI')", "error: ORA-01850"},
+                         {"TO_DATE('2024-13-01', 'YYYY-MM-DD')", "error: ORA-01843"},
+                         {"TO_DATE('2024-ab-01', 'YYYY-MM-DD')", "error: ORA-01858"},
+                         {"TO_DATE('Friday 2024-03-07', 'Day YYYY-MM-DD')", "error: ORA-01835"},
+                         {"TO_DATE(NULL, 'YYYY')", "NULL"},
+                         {"TO_NUMBER('1234.5', '999D9')", "error: ORA-01722"},
+                         {"TO_NUMBER('12', '9X9')", "error: ORA-01481"},
+                     });
+}
+
+TEST_F(FunctionsTest, TextFunctionsCountCharacters) {
+    checkCases(bare, {
+                         {"INSTR('ação ação', 'ção', 1, 2)", "int 7"},
+                         {"INSTR('ação', 'x', -1)", "int 0"},
+                         {"LPAD('é', 3, 'ã')", "'ããé'"},
+                         {"RPAD('ação', 2)", "'aç'"},
+                         {"REPLACE('aaa', 'a')", "NULL"},
+                         {"REPLACE('abc', NULL, 'x')", "'abc'"},
+                         {"GREATEST('a', 1)", "'a'"},  // the first one's kind: texts
+                         {"LEAST(2, 'x')", "error: ORA-01722"},
+                         {"NEXT_DAY('2024-03-07 10:00:00', 'thu')", "'2024-03-14 10:00:00'"},
+                         {"NEXT_DAY('2024-03-07', 'quinta')", "error: ORA-01846"},
+                         {"MOD(1.1, 0.5)", "real 0.1"},
+                     });
+}
+
 TEST_F(FunctionsTest, AddMonthsKeepsOraclesLastDayRule) {
     checkCases(bare, {
                          {"ADD_MONTHS('2024-01-31 10:20:30', 1)", "'2024-02-29 10:20:30'"},
@@ -194,7 +250,8 @@ TEST_F(FunctionsTest, ToChar) {
                          {"TO_CHAR('2024-03-07 21:05:04', 'MM')", "'03'"},
                          {"TO_CHAR('2024-03-07 21:05:04', 'DD')", "'07'"},
                          {"TO_CHAR('2024-03-07 21:05:04', 'SS')", "'04'"},
-                         {"TO_CHAR('2024-03-07 21:05:04', 'DAY')", "error: TO_CHAR"},
+                         {"TO_CHAR('2024-03-07 21:05:04', 'DAY')", "'THURSDAY '"},
+                         {"TO_CHAR('2024-03-07 21:05:04', 'DD/XX')", "error: date format not recognized: XX"},
                          {"TO_CHAR('hello', '09')", "error: TO_CHAR"},
                          {"TO_CHAR(0.5)", "'.5'"},
                          {"TO_CHAR(-0.5)", "'-.5'"},

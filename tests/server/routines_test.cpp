@@ -143,7 +143,7 @@ TEST_F(RoutinesTest, StockIssuesAndQuarterlyConsumption) {
                   value("dudev_mat.estoque_atual_almoxarifado(100, 10, 'yesterday')");
               }).find("ESTOQUE_ATUAL_ALMOXARIFADO"),
               std::string::npos);
-    EXPECT_NE(errorOf([&] { value("dudev_mat.saidas(100, 10)"); }).find("DUDEV_MAT__SAIDAS"),
+    EXPECT_NE(errorOf([&] { value("dudev_mat.saidas(100, 10)"); }).find("DUDEV_MAT.SAIDAS"),
               std::string::npos);
 }
 

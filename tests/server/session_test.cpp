@@ -231,10 +231,10 @@ TEST_F(SessionTest, EngineErrorsReadAsTheOracleErrorsWithTheOracleNames) {
     };
     const Case cases[] = {
         {"select * from dudev.nao_existe", "ORA-00942: table or view does not exist: DUDEV.NAO_EXISTE (",
-         "(no such table: DUDEV__NAO_EXISTE)"},
+         "(no such table: DUDEV.NAO_EXISTE)"},
         {"BEGIN DELETE DUDEV_MAT.NAO_EXISTE; END;",
          "ORA-00942: table or view does not exist: DUDEV_MAT.NAO_EXISTE (",
-         "(no such table: DUDEV_MAT__NAO_EXISTE)"},
+         "(no such table: DUDEV_MAT.NAO_EXISTE)"},
         {"select nao_existe from dudev_fis.empresa", "ORA-00904: \"NAO_EXISTE\": invalid identifier (",
          "(no such column: NAO_EXISTE)"},
         {"select dudev_fis.empresa.nao_existe from dudev_fis.empresa",
@@ -264,6 +264,8 @@ TEST_F(SessionTest, EngineErrorsReadAsTheOracleErrorsWithTheOracleNames) {
         EXPECT_EQ(error.rfind(c.oracle, 0), 0u) << c.sql << " -> " << error;
         EXPECT_NE(error.find(c.engine), std::string::npos) << c.sql << " -> " << error;
         EXPECT_EQ(error.find("ORA-", 1), std::string::npos) << c.sql << " -> " << error;
+        // Nowhere the engine's inner name of a schema object (SCHEMA__NAME).
+        EXPECT_EQ(error.find("__"), std::string::npos) << c.sql << " -> " << error;
     }
 
     // A file another program is writing: the lock that could not be had.

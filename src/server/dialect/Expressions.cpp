@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -270,9 +271,14 @@ class Typer {
             for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
                 for (const FromItem& item : **s)
                     if (matchesQualifier(item, parts[0])) {
-                        // A column of an inline view: the module names those after the column
-                        // they carry, so a name that has one type across the schema has it here.
-                        if (item.dotted.empty()) return fromColumn(schemaColumnTypeByName(parts[1]));
+                        if (item.dotted.empty()) {
+                            // A column of an inline view: its select list tells, and where it
+                            // does not, the module names those after the column they carry, so
+                            // a name that has one type across the schema has it here.
+                            if (item.view)
+                                if (const auto t = item.view->find(parts[1]); t && known(*t)) return *t;
+                            return fromColumn(schemaColumnTypeByName(parts[1]));
+                        }
                         return fromColumn(schemaColumnType(sqliteName(item.dotted), parts[1]));
                     }
             return ExprType::Unknown;
@@ -282,8 +288,17 @@ class Typer {
         for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
             int found = 0;
             bool opaque = false;  // a table whose columns the schema does not tell
-            ColumnType type = ColumnType::Absent;
+            ExprType type = ExprType::Unknown;
             for (const FromItem& item : **s) {
+                if (item.view) {
+                    if (const auto t = item.view->find(parts[0])) {
+                        ++found;
+                        type = *t;
+                    } else if (item.view->opaqueStar) {
+                        opaque = true;
+                    }
+                    continue;
+                }
                 const std::string table = item.dotted.empty() ? std::string() : sqliteName(item.dotted);
                 if (table.empty() || !isSchemaTable(table)) {
                     opaque = true;
@@ -292,9 +307,9 @@ class Typer {
                 const ColumnType t = schemaColumnType(table, parts[0]);
                 if (t == ColumnType::Absent) continue;
                 ++found;
-                type = t;
+                type = fromColumn(t);
             }
-            if (found == 1) return fromColumn(type);
+            if (found == 1) return type;
             if (found > 1 || opaque) return ExprType::Unknown;
         }
         return ExprType::Unknown;
@@ -313,14 +328,16 @@ class Typer {
         auto is = [&](std::initializer_list<std::string_view> names) {
             return std::find(names.begin(), names.end(), name) != names.end();
         };
-        if (is({builtin::Sysdate, "ADD_MONTHS", "LAST_DAY"})) return ExprType::Date;
+        if (is({builtin::Sysdate, "ADD_MONTHS", "LAST_DAY", "TO_DATE", "NEXT_DAY"})) return ExprType::Date;
         if (is({"COUNT", "SUM", "AVG", "ABS", "SIGN", "LENGTH", "INSTR", "ROW_NUMBER", "RANK", "DENSE_RANK",
-                builtin::Nextval, builtin::Currval, builtin::ToNumber, builtin::Divisor}))
+                "TO_NUMBER", "MOD", "MONTHS_BETWEEN", builtin::Nextval, builtin::Currval, builtin::ToNumber,
+                builtin::Divisor}))
             return ExprType::Number;
-        if (is({"TO_CHAR", "UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "SUBSTR", "REPLACE", builtin::Concat,
-                builtin::User}))
+        if (is({"TO_CHAR", "UPPER", "LOWER", "TRIM", "LTRIM", "RTRIM", "SUBSTR", "REPLACE", "LPAD", "RPAD",
+                builtin::Concat, builtin::User}))
             return ExprType::Text;
-        if (is({"TRUNC", "ROUND", "MIN", "MAX", "NULLIF"})) return firstKnown({0});
+        if (is({"TRUNC", "ROUND", "MIN", "MAX", "NULLIF", "GREATEST", "LEAST"})) return firstKnown({0});
+        if (name == "NVL2") return firstKnown({1, 2});
         if (is({"NVL", "COALESCE"})) {
             std::vector<std::size_t> all(items.size());
             for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
@@ -535,11 +552,22 @@ class Rewriter {
     // Text (and a bind) met by a number is converted to a number, as Oracle converts it; the
     // number side stays as written, so an index on it still serves the comparison.
     void convertComparisons(std::vector<Node>& out, const std::vector<Segment>& segments) {
-        std::set<std::size_t> convert;  // segments to convert
+        std::set<std::size_t> convert;                        // segments to convert
+        std::set<std::pair<std::size_t, std::size_t>> picks;  // text segment, the bind it meets
+        // A column keeps the engine's own comparison (and its index), a literal too: only a
+        // computed text waits for the bound value to say whether it meets a number.
+        auto computedText = [&](std::size_t k) {
+            const Segment& s = segments[k];
+            if (s.type != ExprType::Text || (s.end == s.begin + 1 && out[s.begin].kind == Tok::String))
+                return false;
+            return !(isName(out[s.begin]) && chainEnd(out, s.begin) == s.end && !isReserved(out[s.begin]));
+        };
         auto pair = [&](std::size_t left, std::size_t right) {
             const ExprType l = segments[left].type, r = segments[right].type;
             if (l == ExprType::Number && (r == ExprType::Text || r == ExprType::Bind)) convert.insert(right);
             if (r == ExprType::Number && (l == ExprType::Text || l == ExprType::Bind)) convert.insert(left);
+            if (r == ExprType::Bind && computedText(left)) picks.emplace(left, right);
+            if (l == ExprType::Bind && computedText(right)) picks.emplace(right, left);
         };
         auto startingAt = [&](std::size_t pos, std::size_t from) -> std::size_t {
             for (std::size_t j = from; j < segments.size(); ++j)
@@ -565,9 +593,26 @@ class Rewriter {
                 if (high != npos) pair(k, high);
             }
         }
-        for (auto it = convert.rbegin(); it != convert.rend(); ++it) {
-            const Segment& s = segments[*it];
-            replaceRange(out, s.begin, s.end, toNumber(take(out, s.begin, s.end)));
+        std::map<std::size_t, std::vector<Node>> rewritten;  // segment -> its new nodes
+        for (std::size_t k : convert) {
+            const Segment& s = segments[k];
+            rewritten[k] = toNumber(std::vector<Node>(out.begin() + static_cast<std::ptrdiff_t>(s.begin),
+                                                      out.begin() + static_cast<std::ptrdiff_t>(s.end)));
+        }
+        for (const auto& [text, bind] : picks) {
+            const Segment& s = segments[text];
+            std::vector<std::vector<Node>> args;
+            args.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(s.begin),
+                              out.begin() + static_cast<std::ptrdiff_t>(s.end));
+            Node probe = out[segments[bind].begin];
+            probe.lead.clear();
+            args.emplace_back(1, std::move(probe));
+            rewritten[text] = makeCall(builtin::Pick, std::move(args));
+        }
+        // From the last, so that the earlier segments stay where they were.
+        for (auto it = rewritten.rbegin(); it != rewritten.rend(); ++it) {
+            const Segment& s = segments[it->first];
+            replaceRange(out, s.begin, s.end, std::move(it->second));
         }
     }
 
@@ -650,6 +695,21 @@ std::size_t termEnd(const std::vector<Node>& list, std::size_t i) {
         e = e2;
     }
     return e;
+}
+
+std::optional<ExprType> ViewShape::find(const std::string& name) const {
+    for (const auto& [column, type] : columns)
+        if (column == name) return type;
+    for (const std::string& table : starTables)
+        if (const ColumnType t = schemaColumnType(table, name); t != ColumnType::Absent) return fromColumn(t);
+    for (const auto& view : starViews)
+        if (const auto t = view->find(name)) return t;
+    return std::nullopt;
+}
+
+ExprType expressionType(const std::vector<Node>& list, std::size_t begin, std::size_t end,
+                        const std::vector<const Scope*>& scopes) {
+    return Typer(scopes).range(list, begin, end);
 }
 
 void applyOracleTyping(std::vector<Node>& list, const std::vector<const Scope*>& scopes) {

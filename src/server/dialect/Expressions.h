@@ -6,6 +6,10 @@
 // are text, its comparisons of text with numbers are never equal, and x/0 is NULL.
 
 #include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "server/dialect/OuterJoins.h"
@@ -22,6 +26,23 @@ enum class ExprType {
     Date,
     Bind,  // a lone bind variable: its type is the bound value's
 };
+
+// The columns of an inline view as its select list tells them, so that a comparison outside it
+// converts as it would against the column itself.
+struct ViewShape {
+    std::vector<std::pair<std::string, ExprType>> columns;    // named items, in order
+    std::vector<std::string> starTables;                      // schema tables (engine names) a * reads
+    std::vector<std::shared_ptr<const ViewShape>> starViews;  // inline views a * reads
+    bool opaqueStar = false;  // a * over something whose columns nobody here knows
+    // The type of the column of this name; nullopt when the view has none of that name (or
+    // cannot tell, behind an opaque *).
+    std::optional<ExprType> find(const std::string& name) const;
+    bool mayHave(const std::string& name) const { return find(name) || opaqueStar; }
+};
+
+// The type of the expression list[begin, end), read with the tables of `scopes` visible.
+ExprType expressionType(const std::vector<Node>& list, std::size_t begin, std::size_t end,
+                        const std::vector<const Scope*>& scopes);
 
 // End of the primary expression starting at i (a literal, bind, name, call, group or CASE);
 // npos when none starts there.

@@ -252,6 +252,7 @@ FromItem parseTableReference(const std::vector<Node>& list, std::size_t i, std::
     FromItem item;
     std::size_t k = i;
     if (k < list.size() && list[k].kind == Tok::Group) {
+        item.group = k;
         ++k;
     } else if (k < list.size() && isName(list[k]) && !isReserved(list[k])) {
         const std::size_t c = chainEnd(list, k);

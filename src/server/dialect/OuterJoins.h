@@ -4,6 +4,7 @@
 // rewrite of Oracle's old-style outer joins into LEFT JOINs.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,19 @@ bool isCompoundOperator(const Node& n);
 // The node list is a query: SELECT ..., WITH ..., or a parenthesised query taking part in one.
 bool isQueryList(const std::vector<Node>& list);
 
+struct ViewShape;  // Expressions.h
+
 // One table reference of a FROM (or the target of INSERT / UPDATE / DELETE).
 struct FromItem {
     std::size_t begin = 0;  // node range of the whole comma-separated entry
     std::size_t end = 0;
-    std::string alias;         // compared form (see nameOf); empty when none
-    std::string dotted;        // compared full name of a named table, parts joined by '.'
-    std::string bare;          // last part of the name
-    bool schemaTable = false;  // SCHEMA.NAME with a schema the engine keeps
-    bool joinSyntax = false;   // the entry uses JOIN ... ON
+    std::string alias;                      // compared form (see nameOf); empty when none
+    std::string dotted;                     // compared full name of a named table, parts joined by '.'
+    std::string bare;                       // last part of the name
+    bool schemaTable = false;               // SCHEMA.NAME with a schema the engine keeps
+    bool joinSyntax = false;                // the entry uses JOIN ... ON
+    std::size_t group = npos;               // an inline view: the index of its parenthesised query
+    std::shared_ptr<const ViewShape> view;  // an inline view: what its columns hold, when told
 };
 using Scope = std::vector<FromItem>;
 

@@ -120,15 +120,17 @@ std::vector<Node> joinArguments(std::vector<std::vector<Node>> args) {
 }
 
 // Built-ins whose Oracle meaning the `ora` schema's functions of the same name keep.
-constexpr std::array<std::string_view, 11> kOraFunctions = {"TRUNC",  "ADD_MONTHS", "LAST_DAY", "TO_CHAR",
-                                                            "TRIM",   "LTRIM",      "RTRIM",    "SUBSTR",
-                                                            "LENGTH", "INSTR",      "REPLACE"};
+constexpr std::array<std::string_view, 21> kOraFunctions = {
+    "TRUNC",  "ADD_MONTHS", "LAST_DAY", "TO_CHAR", "TRIM",     "LTRIM",   "RTRIM",
+    "SUBSTR", "LENGTH",     "INSTR",    "REPLACE", "ROUND",    "TO_DATE", "TO_NUMBER",
+    "LPAD",   "RPAD",       "GREATEST", "LEAST",   "NEXT_DAY", "MOD",     "MONTHS_BETWEEN"};
 
 struct Renamed {
     std::string_view from;
     std::string_view to;
 };
-constexpr std::array<Renamed, 7> kEngineFunctions = {{
+constexpr std::array<Renamed, 8> kEngineFunctions = {{
+    {builtin::Rows, "ora.rows"},
     {builtin::Sysdate, "ora.sysdate"},
     {builtin::User, "ora.username"},
     {builtin::ToNumber, "ora.to_number"},
@@ -151,9 +153,9 @@ bool isStoredDateLiteral(const Node& n) {
 }
 
 bool endsFromList(const Node& n) {
-    static constexpr std::array<std::string_view, 11> kEnds = {"WHERE",   "GROUP",     "HAVING", "ORDER",
-                                                               "UNION",   "INTERSECT", "EXCEPT", "MINUS",
-                                                               "CONNECT", "START",     "WINDOW"};
+    static constexpr std::array<std::string_view, 13> kEnds = {
+        "WHERE", "GROUP",   "HAVING", "ORDER",  "UNION", "INTERSECT", "EXCEPT",
+        "MINUS", "CONNECT", "START",  "WINDOW", "LIMIT", "OFFSET"};  // LIMIT: what ROWNUM became
     return std::any_of(kEnds.begin(), kEnds.end(), [&](std::string_view w) { return isWord(n, w); });
 }
 
@@ -214,6 +216,28 @@ void rewriteLevel(std::vector<Node>& list) {
             if (arguments(std::vector<Node>(args.kids)).size() != 2)
                 throw DatabaseError("ORA-00909: invalid number of arguments (NVL)", 909);
             n.text = "COALESCE";
+        } else if (up == "NVL2") {
+            // NVL2(x, a, b): a when x is not NULL, b otherwise.
+            std::vector<std::vector<Node>> parts = arguments(std::move(args.kids));
+            if (parts.size() != 3) throw DatabaseError("ORA-00909: invalid number of arguments (NVL2)", 909);
+            Node c;
+            c.kind = Tok::Case;
+            c.lead = std::move(n.lead);
+            c.kids.push_back(makeNode(Tok::Word, "WHEN", " "));
+            if (!parts[0].empty()) parts[0].front().lead.clear();
+            c.kids.push_back(group(std::move(parts[0])));
+            c.kids.back().lead = " ";
+            c.kids.push_back(makeNode(Tok::Word, "IS", " "));
+            c.kids.push_back(makeNode(Tok::Word, "NOT", " "));
+            c.kids.push_back(makeNode(Tok::Word, "NULL", " "));
+            c.kids.push_back(makeNode(Tok::Word, "THEN", " "));
+            append(c.kids, std::move(parts[1]));
+            c.kids.push_back(makeNode(Tok::Word, "ELSE", " "));
+            append(c.kids, std::move(parts[2]));
+            c.tail = " ";
+            out.push_back(std::move(c));
+            ++k;
+            continue;
         } else if (up == "DECODE") {
             out.push_back(decodeAsCase(arguments(std::move(args.kids)), std::move(n.lead)));
             ++k;
@@ -237,6 +261,13 @@ void rewriteLevel(std::vector<Node>& list) {
             }
             args.kids = joinArguments(std::move(parts));
             n.text = "ora.concat";
+        } else if (up == builtin::Pick) {
+            // The bound value's own type chooses the function: the bind is sent a second time,
+            // typed as a number when it holds one (see pg::PgSession, kValueTypedBind).
+            for (Node& a : args.kids)
+                if (a.kind == Tok::Bind && !a.text.starts_with(kValueTypedBind))
+                    a.text.insert(0, kValueTypedBind);
+            n.text = "ora.pick";
         } else if (std::find(kOraFunctions.begin(), kOraFunctions.end(), up) != kOraFunctions.end()) {
             n.text = "ora." + lowerAscii(up);
         } else {

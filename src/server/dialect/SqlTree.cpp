@@ -272,6 +272,12 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::size_t commaCount(const Node& group) {
+    if (group.kids.empty()) return 0;
+    return 1 + static_cast<std::size_t>(std::count_if(group.kids.begin(), group.kids.end(),
+                                                      [](const Node& n) { return isOp(n, ","); }));
+}
+
 bool isOuterJoinMarker(const Node& n) {
     return n.kind == Tok::Group && n.kids.size() == 1 && isOp(n.kids[0], "+");
 }

@@ -78,6 +78,8 @@ inline bool isWord(const Node& n, std::string_view upperKeyword) {
     return n.kind == Tok::Word && iequals(n.text, upperKeyword);
 }
 inline bool isOp(const Node& n, std::string_view op) { return n.kind == Tok::Op && n.text == op; }
+// The number of comma-separated items of a group (0 when it is empty).
+std::size_t commaCount(const Node& group);
 // The Oracle outer-join marker (+).
 bool isOuterJoinMarker(const Node& n);
 

@@ -16,6 +16,7 @@
 #include "PgSchemaSql.inc"
 #include "server/Errors.h"
 #include "server/Session.h"
+#include "server/dialect/PgRewrite.h"
 #include "server/pg/PgSchema.h"
 
 namespace server::pg {
@@ -88,6 +89,15 @@ DatabaseError oracleError(const char* state, std::string engine) {
         oracle = 1426, text = "numeric overflow";
     } else if (code == "42P01") {
         oracle = 942, text = "table or view does not exist";
+        // relation "dudev_mat.nada" does not exist: the name as Oracle reads an unquoted one.
+        const std::size_t open = engine.find('"');
+        const std::size_t close = open == std::string::npos ? open : engine.find('"', open + 1);
+        if (close != std::string::npos) {
+            std::string name = engine.substr(open + 1, close - open - 1);
+            const QString q = QString::fromStdString(name);
+            if (q == q.toLower()) name = q.toUpper().toStdString();
+            text += ": " + name;
+        }
     } else if (code == "42703" || code == "42883") {
         oracle = 904, text = "invalid identifier";
     } else if (code == "42702") {
@@ -668,9 +678,13 @@ Params Cursor::params(const std::string& sql, const std::vector<std::string>& na
     TracedStatement traced;
     const StatementTrace& trace = session_.statementTrace();
     for (std::size_t k = 0; k < n; ++k) {
-        const Value* v = binds.find(names[k]);
-        if (!v) throw DatabaseError("ORA-01008: not all variables bound: " + names[k], 1008);
+        const bool valueTyped = names[k].starts_with(dialect::kValueTypedBind);
+        const std::string& name = valueTyped ? names[k].substr(dialect::kValueTypedBind.size()) : names[k];
+        const Value* v = binds.find(name);
+        if (!v) throw DatabaseError("ORA-01008: not all variables bound: " + name, 1008);
         if (trace) traced.values.push_back(*v);
+        if (valueTyped && (v->type() == ValueType::Integer || v->type() == ValueType::Real))
+            p.types[k] = kNumeric;
         // Texts and numbers go without a type, so PostgreSQL takes the one the statement gives
         // them (a number for a number column, text for a text column), as Oracle's implicit
         // conversion would.
