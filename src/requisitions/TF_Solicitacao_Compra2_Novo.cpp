@@ -25,6 +25,7 @@
 #include "framework/TF_Global_Form.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Conversions.h"
+#include "platform/ui/Catalogue.h"
 #include "platform/ui/DataSource.h"
 #include "platform/ui/DbControls.h"
 #include "platform/ui/DbGrid.h"
@@ -175,14 +176,16 @@ std::vector<NaoAlterada> NaoAlteradas(bool baixar, const std::vector<qint64>& nu
 QString MensagemNaoAlteradas(bool baixar, const std::vector<NaoAlterada>& fora) {
     if (fora.empty()) return {};
     // A long typed list names a few numbers of each reason and counts the rest.
+    // The message is built from its pieces, so each piece is put in the person's language first.
     constexpr int kMostrados = 20;
     const std::pair<MotivoNaoAlterada, QString> motivos[] = {
-        {MotivoNaoAlterada::Inexistente, QStringLiteral("não existe(m)")},
-        {MotivoNaoAlterada::OutraEmpresa, QStringLiteral("de empresa que o usuário não pode acessar")},
-        {MotivoNaoAlterada::JaNoEstado,
-         baixar ? QStringLiteral("já baixada(s)") : QStringLiteral("não está(ão) baixada(s)")}};
-    QStringList linhas{baixar ? QStringLiteral("Solicitação(ões) não baixada(s):")
-                              : QStringLiteral("Baixa(s) não cancelada(s):")};
+        {MotivoNaoAlterada::Inexistente, ui::translated(QStringLiteral("não existe(m)"))},
+        {MotivoNaoAlterada::OutraEmpresa,
+         ui::translated(QStringLiteral("de empresa que o usuário não pode acessar"))},
+        {MotivoNaoAlterada::JaNoEstado, ui::translated(baixar ? QStringLiteral("já baixada(s)")
+                                                              : QStringLiteral("não está(ão) baixada(s)"))}};
+    QStringList linhas{ui::translated(baixar ? QStringLiteral("Solicitação(ões) não baixada(s):")
+                                             : QStringLiteral("Baixa(s) não cancelada(s):"))};
     for (const auto& [motivo, texto] : motivos) {
         QStringList numeros;
         int total = 0;
@@ -192,7 +195,8 @@ QString MensagemNaoAlteradas(bool baixar, const std::vector<NaoAlterada>& fora) 
         }
         if (total == 0) continue;
         QString linha = QStringLiteral("- ") + numeros.join(QStringLiteral(", "));
-        if (total > kMostrados) linha += QStringLiteral(" e mais %1").arg(total - kMostrados);
+        if (total > kMostrados)
+            linha += QLatin1Char(' ') + ui::translated(QStringLiteral("e mais %1")).arg(total - kMostrados);
         linhas << linha + QStringLiteral(": ") + texto + QLatin1Char('.');
     }
     return linhas.join(QLatin1Char('\n'));
