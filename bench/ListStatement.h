@@ -2,7 +2,7 @@
 
 // The requisition list written directly for SQLite: the same work as the module's plain list
 // statement (requisitions/RequisitionStatements.h) with every situation switched on, for the
-// benchmarks' ratios.
+// benchmarks' ratios; the companies are those the benchmark's user (DUDEV) may work with.
 
 inline constexpr const char* kListColumns =
     "S.ANO_SOLICITACAO, S.NUMERO_SOLICITACAO, S.CODIGO_OBJETO_CUSTO, S.CODIGO_MATERIAL, S.ANO_PROCESSO, "
@@ -19,6 +19,8 @@ inline constexpr const char* kRawListStatement =
     "SELECT %COLUMNS%\n"
     "  FROM DUDEV_MAT__V_SOLICITACAO_COMPRA_ABERTO S\n"
     " WHERE S.CODIGO_EMPRESA = CASE WHEN ?1 = 0 THEN S.CODIGO_EMPRESA ELSE ?1 END\n"
+    "   AND CASE WHEN S.CODIGO_EMPRESA IN (SELECT U.CODIGO_EMPRESA FROM DUDEV__USUARIO_EMPRESA U\n"
+    "                   WHERE U.USUARIO = 'DUDEV') THEN 1 END = 1\n"
     "   AND ((?2 = 'S' AND S.APROVADO = 'P' AND S.DATA_APROVACAO IS NULL)\n"
     "     OR (?3 = 'S' AND S.APROVADO = 'S' AND IFNULL(S.NUMERO_PROCESSO,0) = 0 AND S.DATA_APROVACAO IS NOT "
     "NULL)\n"
