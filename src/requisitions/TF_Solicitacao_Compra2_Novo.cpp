@@ -684,6 +684,7 @@ void TF_Solicitacao_Compra2_Novo::B_NovoClick() {
 void TF_Solicitacao_Compra2_Novo::B_AlteraClick() {
     TF_EntryGrid2::B_AlteraClick();
     situacao = QStringLiteral("A");
+    releLinhaAtual();  // the window's locks follow the row as stored now, not as listed
     Detalhe->AlteraRegistro(Q_Solicitacao_Compra);
 }
 

@@ -986,6 +986,52 @@ TEST_F(DetailWindowTest, EveryRoadToASaveRunsTheWindowsChecks) {
     }
 }
 
+// The window locks what the table holds when it opens, not what the list read earlier.
+TEST_F(DetailWindowTest, ChangeOpensTheRequisitionAsStoredNow) {
+    const struct {
+        const char* name;
+        const char* mudanca;  // another program's, after the list was read
+        bool aprovada;
+    } casos[] = {
+        {"approved", "APROVADO = 'S', DATA_APROVACAO = DATE '2020-03-20', AUTORIZANTE = 'GERENTE'", true},
+        {"taken into a purchase process", "ANO_PROCESSO = 2020, NUMERO_PROCESSO = 9", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.name);
+        abreLista();
+        ASSERT_TRUE(seleciona(1));
+        const std::string quantidade = gravado(1, "QUANTIDADE");
+        const std::string marca = gravado(1, "MARCA");
+        exec(std::string("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET ") + c.mudanca +
+             " WHERE NUMERO_SOLICITACAO = 1");
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            EXPECT_FALSE(d().DBEdit3->isEnabled());
+            EXPECT_FALSE(d().DBEdit2->isEnabled());
+            EXPECT_EQ(d().B_Grava->isEnabled(), !c.aprovada);
+            QTest::keyClicks(d().DBEdit3, QStringLiteral("9"));
+            if (!c.aprovada) digita(d().DBEdit5, QStringLiteral("OUTRA MARCA"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            if (c.aprovada) {
+                EXPECT_EQ(script.messageTexts(), QStringList({kAprovada}));
+                d().B_Sair->click();
+            }
+            EXPECT_FALSE(w.isVisible()) << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+            return 0;
+        });
+        lista->B_Altera->click();
+        EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gravado(1, "QUANTIDADE"), quantidade);
+        EXPECT_EQ(gravado(1, "MARCA"), c.aprovada ? marca : "OUTRA MARCA");
+        EXPECT_EQ(gravado(1, "APROVADO"), c.aprovada ? "S" : "P");
+        script.clearRecords();
+        lista.reset();
+        exec(
+            "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET APROVADO = 'P', DATA_APROVACAO = NULL, AUTORIZANTE = "
+            "NULL, ANO_PROCESSO = NULL, NUMERO_PROCESSO = NULL WHERE NUMERO_SOLICITACAO = 1");
+    }
+}
+
 // The list shows the day of a requisition; saving it keeps the time it was made at unless the
 // person changed the date.
 TEST_F(DetailWindowTest, SavingKeepsTheTimeOfTheRequestUnlessTheDateWasChanged) {
