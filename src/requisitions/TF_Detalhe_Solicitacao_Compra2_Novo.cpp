@@ -713,7 +713,7 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
 }
 
 bool TF_Detalhe_Solicitacao_Compra2_Novo::FormClose() {
-    // Cancel, or a Yes whose save is refused (an approved requisition, a check below), keeps the
+    // Cancel, or a Yes whose save is refused (an approved requisition, a failed check), keeps the
     // window exactly as it was: every lock stays in place.
     if (!TF_DetailGrid2::FormClose()) return false;
     FechaAnexos();
