@@ -215,6 +215,11 @@ TF_Detalhe_Solicitacao_Compra2_Novo::TF_Detalhe_Solicitacao_Compra2_Novo(TF_Soli
                        [this] { B_SolicitacoesPendentesClick(); });
     ui::connectGuarded(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
     ui::connectGuarded(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    // Ctrl+S stays offered on an approved requisition while its save button is shut: the person is
+    // told why nothing is saved instead of seeing nothing happen.
+    ui::connectGuarded(Grava1, &QAction::triggered, this, [this] {
+        if (aprovada_ && !B_Grava->isEnabled()) Grava();
+    });
 
     // The designed first state: the key is the sequence's, the requester is the user's own.
     DBEdit8->setEnabled(false);
@@ -542,6 +547,29 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::habilitaOrdemServico(bool on) {
     btnOrdemServico->setEnabled(on);
 }
 
+namespace {
+
+// Writes what is being typed in the window's focused control into its field (without its exit
+// check): a save must see the date or code the person typed and did not leave yet.
+void terminaDigitacao(QWidget* window) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window) return;
+    if (auto* input = dynamic_cast<ui::InputControl*>(focused)) input->commitInput();
+}
+
+// Takes the focus away from the window's focused control as leaving it would: its input goes into
+// its field and its exit check runs.
+void limpaControleAtivo(QWidget* window) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused->window() != window) return;
+    ui::DetachedExitHandler detached(focused);
+    if (auto* input = dynamic_cast<ui::InputControl*>(focused)) input->commitInput();
+    focused->clearFocus();
+    detached.run();
+}
+
+}  // namespace
+
 // --- showing and closing -------------------------------------------------------------------------
 
 void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
@@ -685,11 +713,9 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::FormShow() {
 }
 
 bool TF_Detalhe_Solicitacao_Compra2_Novo::FormClose() {
-    // An approved requisition has nothing that may be saved: closing asks nothing, and whatever was
-    // typed goes with the window, as for a person who may not change records.
-    const bool fecha = aprovada_ || TF_DetailGrid2::FormClose();
-    // Cancel keeps the window exactly as it was: every lock stays in place.
-    if (!fecha) return false;
+    // Cancel, or a Yes whose save is refused (an approved requisition, a failed check), keeps the
+    // window exactly as it was: every lock stays in place.
+    if (!TF_DetailGrid2::FormClose()) return false;
     FechaAnexos();
     Label17->clear();
     Label18->clear();
@@ -708,7 +734,36 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::Grava() {
                                   ui::Buttons::Ok);
         throw db::Abort();
     }
+    confereGravacao();
     TF_DetailGrid2::Grava();
+}
+
+void TF_Detalhe_Solicitacao_Compra2_Novo::confereGravacao() {
+    terminaDigitacao(this);
+    // The delivery date: filled, and not before the request date.
+    if (campo("PREVISAO_ENTREGA").isNull()) {
+        ui::interaction().message(
+            this, ui::MessageIcon::Error,
+            QStringLiteral("Atenção! A Previsão de Entrega deve ser preenchida. Por favor, verifique!"),
+            ui::Buttons::Ok);
+        throw db::Abort();
+    }
+    const QDate entrega = edtPrevisaoEntrega->date();
+    const QDate pedido = edtDataSolicitacao->date();
+    if (entrega.isValid() && pedido.isValid() && entrega < pedido) {
+        ui::interaction().message(this, ui::MessageIcon::Warning,
+                                  QStringLiteral("A data de solicitação (%1)\nnão pode ser maior do que a\n"
+                                                 "data prevista para entrega (%2).")
+                                      .arg(edtDataSolicitacao->text(), edtPrevisaoEntrega->text()),
+                                  ui::Buttons::Ok);
+        throw db::Abort();
+    }
+
+    // The focused edit is left, with its check.
+    limpaControleAtivo(this);
+
+    // Commitment and requester.
+    exigeEmpenhoESolicitante();
 }
 
 void TF_Detalhe_Solicitacao_Compra2_Novo::HabilitaCampos(bool on) {
@@ -735,29 +790,6 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::HabilitaCampos(bool on) {
 
 // --- buttons -------------------------------------------------------------------------------------
 
-namespace {
-
-// Writes what is being typed in the window's focused control into its field (without its exit
-// check): a save must see the date or code the person typed and did not leave yet.
-void terminaDigitacao(QWidget* window) {
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || focused->window() != window) return;
-    if (auto* input = dynamic_cast<ui::InputControl*>(focused)) input->commitInput();
-}
-
-// Takes the focus away from the window's focused control as leaving it would: its input goes into
-// its field and its exit check runs.
-void limpaControleAtivo(QWidget* window) {
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || focused->window() != window) return;
-    ui::DetachedExitHandler detached(focused);
-    if (auto* input = dynamic_cast<ui::InputControl*>(focused)) input->commitInput();
-    focused->clearFocus();
-    detached.run();
-}
-
-}  // namespace
-
 void TF_Detalhe_Solicitacao_Compra2_Novo::B_NovoClick() {
     terminaDigitacao(this);
     if (aprovada_) {
@@ -772,9 +804,6 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_NovoClick() {
             DBEdit2Exit(DBEdit2);
         AtualizaEstoque();
 
-        // 2, 3. Commitment and requester.
-        exigeEmpenhoESolicitante();
-
         // 4. The delivery date as shown.
         garanteEdicao();
         const QDate entrega = edtPrevisaoEntrega->date();
@@ -783,7 +812,8 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_NovoClick() {
         else
             campo("PREVISAO_ENTREGA").clear();
 
-        // 5. Save. A refused save leaves the requisition as it was, its locks included.
+        // 2, 3, 5. Save, with the checks of every save (commitment and requester among them). A
+        // refused save leaves the requisition as it was, its locks included.
         Grava();
     }
 
@@ -845,32 +875,7 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::B_GravaClick() {
     else
         DBEdit2Exit(DBEdit2);
 
-    // 2, 3. The delivery date: filled, and not before the request date.
-    if (campo("PREVISAO_ENTREGA").isNull()) {
-        ui::interaction().message(
-            this, ui::MessageIcon::Error,
-            QStringLiteral("Atenção! A Previsão de Entrega deve ser preenchida. Por favor, verifique!"),
-            ui::Buttons::Ok);
-        throw db::Abort();
-    }
-    const QDate entrega = edtPrevisaoEntrega->date();
-    const QDate pedido = edtDataSolicitacao->date();
-    if (entrega.isValid() && pedido.isValid() && entrega < pedido) {
-        ui::interaction().message(this, ui::MessageIcon::Warning,
-                                  QStringLiteral("A data de solicitação (%1)\nnão pode ser maior do que a\n"
-                                                 "data prevista para entrega (%2).")
-                                      .arg(edtDataSolicitacao->text(), edtPrevisaoEntrega->text()),
-                                  ui::Buttons::Ok);
-        throw db::Abort();
-    }
-
-    // 4. The focused edit is left, with its check.
-    limpaControleAtivo(this);
-
-    // 5, 6. Commitment and requester.
-    exigeEmpenhoESolicitante();
-
-    // 7. Save and close.
+    // 2-7. Save (Grava checks the dates, the commitment and the requester first) and close.
     Lista->situacao = QStringLiteral("A");
     TF_DetailGrid2::B_GravaClick();
 }

@@ -158,7 +158,8 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     // --- handlers
     void B_NovoClick() override;
     void B_GravaClick() override;
-    // Refuses to write an approved requisition, whichever road the save came by.
+    // Every road to a save ends here (the save button, Novo, Yes at the close question, adding a
+    // file): refuses to write an approved requisition, then runs the window's checks.
     void Grava() override;
     void rgTipoSolicitacaoClick();
     // Enables or disables the data controls and the buttons of the window (only the enabled state);
@@ -281,6 +282,10 @@ class TF_Detalhe_Solicitacao_Compra2_Novo : public framework::TF_DetailGrid2 {
     // Puts a browsing row into edit state so that a picked value can be stored.
     void garanteEdicao();
     void exigeEmpenhoESolicitante();
+    // The checks of every save, in this order: the delivery date filled and not before the request
+    // date, the focused edit left with its check, the commitment and the requester. A refusal shows
+    // its message and abandons the save (db::Abort).
+    void confereGravacao();
     QString hoje() const;  // the workstation's date as dd/mm/yyyy
     void novoNumero();
     void mostraClassificacao();

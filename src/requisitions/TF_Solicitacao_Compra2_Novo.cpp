@@ -819,6 +819,7 @@ void TF_Solicitacao_Compra2_Novo::B_AlteraClick() {
         return;
     }
     situacao = QStringLiteral("A");
+    releLinhaAtual();  // the window's locks follow the row as stored now, not as listed
     Detalhe->AlteraRegistro(Q_Solicitacao_Compra);
 }
 

@@ -194,6 +194,9 @@ class TF_Solicitacao_Compra2_Novo : public framework::TF_EntryGrid2 {
     void FormDestroy() override;
 
   private:
+    // The current row as the table holds it now (AtualizaValueFields), without the save rules: a
+    // reload is no save, and a row the rules would refuse or complete is shown as it is stored.
+    void releLinhaAtual();
     // Runs `action`, which re-runs the list, under a progress dialog that shows when the statement
     // runs long. Cancelled there, the list goes back to the statement, values, rows and current
     // row it had (an ordering given up keeps the very rows it had, read again otherwise).

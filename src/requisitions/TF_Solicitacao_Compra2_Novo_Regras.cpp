@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include "frame/RotinasBanco.h"
 #include "platform/db/Conversions.h"
@@ -54,6 +56,17 @@ bool empresaPermitida(const QVariant& codigoEmpresa) {
 }
 
 }  // namespace
+
+void TF_Solicitacao_Compra2_Novo::releLinhaAtual() {
+    if (!Q_Solicitacao_Compra.active() || Q_Solicitacao_Compra.isEmpty()) return;
+    // The reload posts the fresh values through the cache; the rules are the post's event.
+    struct Suspensas {
+        db::Query& query;
+        std::function<void(db::Query&)> regras = std::exchange(query.beforePost, nullptr);
+        ~Suspensas() { query.beforePost = std::move(regras); }
+    } suspensas{Q_Solicitacao_Compra};
+    AtualizaValueFields(QStringLiteral("ID_SOLICITACAO_COMPRA"));
+}
 
 void TF_Solicitacao_Compra2_Novo::Q_Solicitacao_CompraAfterInsert(db::Query& row) {
     db::Query funcionario;

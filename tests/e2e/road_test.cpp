@@ -301,8 +301,9 @@ TEST_F(RoadTest, ARequisitionIsEnteredChangedWrittenOffReinstatedGivenAFileAndDe
 }
 
 // What the detail window locks stays locked on every keyboard road: an approved requisition is
-// never saved (typing, Ctrl+S, Esc), and Cancel at the close question of a requisition in a purchase
-// process leaves its quantity locked for the save that follows.
+// never saved (a date typed, Cancel at the close question, typing, Ctrl+S, No), and Cancel at the
+// close question of a requisition in a purchase process leaves its quantity locked for the save
+// that follows.
 TEST_F(RoadTest, LockedRequisitionsStayLockedWhateverKeysArePressed) {
     // Where the detail window shows the quantity and the brand (its layout is fixed; DejaVu fonts).
     const QPoint kQuantidade(435, 364);
@@ -340,22 +341,40 @@ TEST_F(RoadTest, LockedRequisitionsStayLockedWhateverKeysArePressed) {
         return detalhe;
     };
 
-    // Requisition 2, approved: the quantity clicked and typed into, the delivery date (the only
-    // field open) changed, Ctrl+S, Esc. The window closes without a question and stores nothing.
+    // Requisition 2, approved: the delivery date (the only field open) changed, Esc, Cancel (Esc
+    // again, in the question); the quantity clicked and typed into, Ctrl+S, refused; Esc and No.
+    // Nothing is stored.
     soLista(2);
     const QString aprovadaAntes = sql(linha.arg(2));
     QString detalhe = abre();
     ASSERT_FALSE(detalhe.isEmpty());
-    x.click(detalhe, kQuantidade.x(), kQuantidade.y());
-    x.type(QStringLiteral("99"));
     x.click(detalhe, kEntrega.x(), kEntrega.y());
     x.keys({QStringLiteral("ctrl+a")});
     x.type(QStringLiteral("01012030"));
     x.screenshot(QStringLiteral("lock-01-approved-typed"));
-    x.keys({QStringLiteral("ctrl+s")});
     x.keys({QStringLiteral("Escape")});
-    EXPECT_TRUE(x.waitGone(kDetalhe)) << "closing an approved requisition asks nothing";
-    EXPECT_TRUE(x.waitGone(QStringLiteral("^Confirmação$")));
+    QString pergunta = x.waitWindow(QStringLiteral("^Confirmação$"));
+    ASSERT_FALSE(pergunta.isEmpty()) << "the delivery date was changed: closing asks";
+    x.focus(pergunta);
+    x.keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(x.waitGone(QStringLiteral("^Confirmação$")));
+    x.focus(detalhe);
+    x.click(detalhe, kQuantidade.x(), kQuantidade.y());
+    x.type(QStringLiteral("99"));
+    x.keys({QStringLiteral("ctrl+s")});
+    const QString recusa = x.waitWindow(QStringLiteral("^Aviso$"));
+    ASSERT_FALSE(recusa.isEmpty()) << "Ctrl+S on an approved requisition is refused";
+    x.screenshot(QStringLiteral("lock-02-approved-refused"));
+    x.focus(recusa);
+    x.keys({QStringLiteral("Return")});
+    ASSERT_TRUE(x.waitGone(QStringLiteral("^Aviso$")));
+    x.focus(detalhe);
+    x.keys({QStringLiteral("Escape")});
+    pergunta = x.waitWindow(QStringLiteral("^Confirmação$"));
+    ASSERT_FALSE(pergunta.isEmpty());
+    x.focus(pergunta);
+    x.keys({QStringLiteral("alt+n")});
+    EXPECT_TRUE(x.waitGone(kDetalhe)) << "No closes the window";
     EXPECT_EQ(sql(linha.arg(2)), aprovadaAntes);
 
     // Requisition 4, in a purchase process and waiting for approval: the brand typed, Esc, Cancel
@@ -373,16 +392,16 @@ TEST_F(RoadTest, LockedRequisitionsStayLockedWhateverKeysArePressed) {
     x.click(detalhe, kMarca.x(), kMarca.y());
     x.type(QStringLiteral("ABC"));
     x.keys({QStringLiteral("Escape")});
-    const QString pergunta = x.waitWindow(QStringLiteral("^Confirmação$"));
+    pergunta = x.waitWindow(QStringLiteral("^Confirmação$"));
     ASSERT_FALSE(pergunta.isEmpty()) << "the brand was changed: closing asks";
     x.focus(pergunta);
-    x.screenshot(QStringLiteral("lock-02-question"));
+    x.screenshot(QStringLiteral("lock-03-question"));
     x.keys({QStringLiteral("Escape")});
     ASSERT_TRUE(x.waitGone(QStringLiteral("^Confirmação$")));
     x.focus(detalhe);
     x.click(detalhe, kQuantidade.x(), kQuantidade.y());
     x.type(QStringLiteral("99"));
-    x.screenshot(QStringLiteral("lock-03-after-cancel"));
+    x.screenshot(QStringLiteral("lock-04-after-cancel"));
     x.keys({QStringLiteral("ctrl+s")});
     ASSERT_TRUE(x.waitGone(kDetalhe)) << "the save went through: see the screenshots";
     EXPECT_EQ(sql(QStringLiteral("select quantidade || '|' || marca from dudev_mat.solicitacao_compra"

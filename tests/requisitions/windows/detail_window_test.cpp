@@ -690,7 +690,12 @@ struct Trava {
     std::string preparo;
     std::function<std::vector<QWidget*>(Detalhe&)> travados;
     std::vector<const char*> colunas;
+    // Nothing of it may be saved: only the date editors are open, and every save is refused.
+    bool aprovada = false;
 };
+
+const QString kAprovada = QStringLiteral("Esta solicitação já foi aprovada e não pode ser alterada.");
+const QString kPergunta = QStringLiteral("Dados alterados. Deseja gravar o registro?");
 
 std::vector<Trava> travasSalvaveis() {
     return {
@@ -714,34 +719,55 @@ std::vector<Trava> travasSalvaveis() {
 }  // namespace
 
 TEST_F(DetailWindowTest, CancelAtTheCloseQuestionLeavesEveryLockInPlace) {
-    for (const Trava& t : travasSalvaveis()) {
+    std::vector<Trava> travas = travasSalvaveis();
+    travas.push_back({"approved",
+                      2,
+                      "",
+                      [](Detalhe& w) {
+                          return std::vector<QWidget*>{w.DBEdit2, w.DBEdit3,  w.SpeedButton6, w.DBEdit1,
+                                                       w.DBEdit5, w.DBEdit11, w.b_Empresa,    w.B_Grava};
+                      },
+                      {"CODIGO_MATERIAL", "QUANTIDADE", "MARCA", "PREVISAO_ENTREGA"},
+                      true});
+    for (const Trava& t : travas) {
         SCOPED_TRACE(t.name);
-        exec(t.preparo);
+        if (!t.preparo.empty()) exec(t.preparo);
         abreLista();
         ASSERT_TRUE(seleciona(t.numero));
         std::vector<std::string> antes;
         for (const char* c : t.colunas) antes.push_back(gravado(t.numero, c));
         script.modal([&](QWidget& w) {
             EXPECT_TRUE(uitest::showActive(w));
-            digita(d().DBEdit5, QStringLiteral("OUTRA MARCA"));
+            // What the person may change there: the brand, or only a date of an approved one.
+            QLineEdit* alterado = t.aprovada ? static_cast<QLineEdit*>(d().edtPrevisaoEntrega) : d().DBEdit5;
+            digita(alterado, t.aprovada ? QStringLiteral("01012030") : QStringLiteral("OUTRA MARCA"));
             script.answer(ui::Answer::Cancel);
-            QTest::keyClick(d().DBEdit5, Qt::Key_Escape);
+            QTest::keyClick(alterado, Qt::Key_Escape);
             EXPECT_TRUE(w.isVisible()) << "Cancel keeps the window open";
+            EXPECT_EQ(script.messageTexts(), QStringList({kPergunta}));
             for (QWidget* control : t.travados(d()))
                 EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
             // Typing where the window locked changes nothing; the save keeps what was stored.
             for (QWidget* control : t.travados(d()))
                 if (auto* edit = qobject_cast<QLineEdit*>(control))
                     QTest::keyClicks(edit, QStringLiteral("9"));
-            QTest::keyClick(d().DBEdit5, Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(alterado, Qt::Key_S, Qt::ControlModifier);
+            if (t.aprovada) {
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_EQ(script.messageTexts(), QStringList({kPergunta, kAprovada}));
+                script.answer(ui::Answer::No);
+                QTest::keyClick(alterado, Qt::Key_Escape);
+            }
             EXPECT_FALSE(w.isVisible()) << script.messageTexts().join(QLatin1Char('\n')).toStdString();
             return 0;
         });
         lista->B_Altera->click();
         EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(gravado(t.numero, "MARCA"), "OUTRA MARCA");
+        if (!t.aprovada) {
+            EXPECT_EQ(gravado(t.numero, "MARCA"), "OUTRA MARCA");
+        }
         for (std::size_t i = 0; i < t.colunas.size(); ++i)
-            EXPECT_EQ(gravado(t.numero, t.colunas[i]), antes[i]);
+            EXPECT_EQ(gravado(t.numero, t.colunas[i]), antes[i]) << t.colunas[i];
         script.clearRecords();
         lista.reset();
     }
@@ -783,23 +809,63 @@ TEST_F(DetailWindowTest, ApprovedRequisitionIsNeverSavedWhicheverRoadIsTaken) {
     const long long antes = requisicoes();
     const std::string entregaAntes = gravado(2, entrega.c_str());
     const std::string pedidoAntes = gravado(2, pedido.c_str());
-    // The date editors are the window's only open fields; what is typed there is never stored.
-    const auto digitaDatas = [&] {
-        digita(d().edtPrevisaoEntrega, QStringLiteral("01012030"));
-        digita(d().edtDataSolicitacao, QStringLiteral("02012030"));
+    const auto travada = [&] {
+        EXPECT_FALSE(d().B_Grava->isEnabled());
+        EXPECT_FALSE(d().DBEdit3->isEnabled());
+        EXPECT_FALSE(d().DBEdit1->isEnabled());
+        EXPECT_TRUE(d().edtPrevisaoEntrega->isEnabled());
     };
+    const auto esc = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); };
     const struct {
         const char* name;
+        bool digitaDatas;  // the date editors are the window's only open fields
         std::function<void(QWidget&)> road;
+        QStringList messages;
     } roads[] = {
-        {"Ctrl+S, then Esc",
+        {"untouched, Esc",
+         false,
+         [&](QWidget& w) {
+             esc();
+             EXPECT_FALSE(w.isVisible()) << "nothing changed: closing asks nothing";
+         },
+         {}},
+        {"Ctrl+S, then Esc and No",
+         true,
          [&](QWidget& w) {
              QTest::keyClick(d().edtDataSolicitacao, Qt::Key_S, Qt::ControlModifier);
-             EXPECT_TRUE(w.isVisible()) << "the save is shut";
-             QTest::keyClick(d().edtDataSolicitacao, Qt::Key_Escape);
-             EXPECT_FALSE(w.isVisible()) << "closing asks nothing: there is nothing it could save";
-         }},
+             EXPECT_TRUE(w.isVisible()) << "the save is refused";
+             script.answer(ui::Answer::No);
+             esc();
+             EXPECT_FALSE(w.isVisible()) << "No drops the dates and closes";
+         },
+         {kAprovada, kPergunta}},
+        {"Esc and Yes, then Esc and No",
+         true,
+         [&](QWidget& w) {
+             script.answer(ui::Answer::Yes);
+             esc();
+             EXPECT_TRUE(w.isVisible()) << "Yes saves, which is refused: the window stays as it was";
+             travada();
+             script.answer(ui::Answer::No);
+             esc();
+             EXPECT_FALSE(w.isVisible());
+         },
+         {kPergunta, kAprovada, kPergunta}},
+        {"Esc and Cancel, then Esc and No",
+         true,
+         [&](QWidget& w) {
+             script.answer(ui::Answer::Cancel);
+             esc();
+             EXPECT_TRUE(w.isVisible());
+             travada();
+             EXPECT_EQ(d().edtPrevisaoEntrega->text(), "01/01/2030") << "what was typed is still there";
+             script.answer(ui::Answer::No);
+             esc();
+             EXPECT_FALSE(w.isVisible());
+         },
+         {kPergunta, kPergunta}},
         {"Novo",
+         true,
          [&](QWidget& w) {
              d().B_Novo->click();
              EXPECT_TRUE(w.isVisible());
@@ -808,16 +874,17 @@ TEST_F(DetailWindowTest, ApprovedRequisitionIsNeverSavedWhicheverRoadIsTaken) {
              EXPECT_TRUE(d().DBEdit2->isEnabled());
              q().cancel();
              d().B_Sair->click();
-         }},
+         },
+         {}},
         {"a save asked for by any other road",
+         true,
          [&](QWidget& w) {
              EXPECT_THROW(d().Grava(), db::Abort);
-             EXPECT_EQ(
-                 script.messageTexts(),
-                 QStringList({QStringLiteral("Esta solicitação já foi aprovada e não pode ser alterada.")}));
              EXPECT_TRUE(w.isVisible());
+             script.answer(ui::Answer::No);
              d().B_Sair->click();
-         }},
+         },
+         {kAprovada, kPergunta}},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.name);
@@ -825,16 +892,143 @@ TEST_F(DetailWindowTest, ApprovedRequisitionIsNeverSavedWhicheverRoadIsTaken) {
         ASSERT_TRUE(seleciona(2));
         script.modal([&](QWidget& w) {
             EXPECT_TRUE(uitest::showActive(w));
-            EXPECT_FALSE(d().B_Grava->isEnabled());
-            digitaDatas();
+            travada();
+            if (r.digitaDatas) {
+                digita(d().edtPrevisaoEntrega, QStringLiteral("01012030"));
+                digita(d().edtDataSolicitacao, QStringLiteral("02012030"));
+            }
             r.road(w);
             return 0;
         });
         lista->B_Altera->click();
-        EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(script.messageTexts(), r.messages);
         EXPECT_EQ(gravado(2, entrega.c_str()), entregaAntes);
         EXPECT_EQ(gravado(2, pedido.c_str()), pedidoAntes);
         EXPECT_EQ(requisicoes(), antes);
+    }
+}
+
+// The checks of the save button hold whichever road leads to a save.
+TEST_F(DetailWindowTest, EveryRoadToASaveRunsTheWindowsChecks) {
+    config("PLANO_CONTAS_UNIFICADO", 1);
+    // Requisition 1 was made on 01/03/2020; a stock requisition, its commitment not asked for.
+    exec(
+        "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET TIPO = 1, CODIGO_EMPENHO = NULL, PREVISAO_ENTREGA = "
+        "DATE '2020-03-16' WHERE NUMERO_SOLICITACAO = 1");
+    const QString semEntrega =
+        QStringLiteral("Atenção! A Previsão de Entrega deve ser preenchida. Por favor, verifique!");
+    const struct {
+        const char* name;
+        bool nova;  // a new requisition, its delivery date never typed
+        std::function<void()> digita;
+        QString message;
+    } faltas[] = {
+        {"new requisition without delivery date", true, [] {}, semEntrega},
+        {"delivery date emptied", false, [&] { digita(d().edtPrevisaoEntrega, QString()); }, semEntrega},
+        {"delivery the day before the request", false,
+         [&] { digita(d().edtPrevisaoEntrega, QStringLiteral("29022020")); },
+         QStringLiteral("A data de solicitação (01/03/2020)\nnão pode ser maior do que a\ndata prevista "
+                        "para entrega (29/02/2020).")},
+        {"requester emptied", false, [&] { digita(d().DBEdit11, QString()); },
+         QStringLiteral("Precisa digitar Solicitante !")},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> road;
+        bool asks;  // the close question comes first
+    } roads[] = {
+        {"Grava", [&] { d().B_Grava->click(); }, false},
+        {"Esc, Yes",
+         [&] {
+             script.answer(ui::Answer::Yes);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         },
+         true},
+        {"Novo", [&] { d().B_Novo->click(); }, false},
+        {"adding a file",
+         [&] {
+             d().PageControl1->setCurrentWidget(d().Anexos);
+             d().B_AdicionaAnexo->click();
+         },
+         false},
+    };
+    abreLista();
+    const long long antes = requisicoes();
+    const std::string funcionario = gravado(1, "CODIGO_FUNCIONARIO");
+    for (const auto& f : faltas) {
+        for (const auto& r : roads) {
+            SCOPED_TRACE(std::string(f.name) + ", " + r.name);
+            script.clearRecords();
+            ASSERT_TRUE(seleciona(1));
+            script.modal([&](QWidget& w) {
+                EXPECT_TRUE(uitest::showActive(w));
+                f.digita();
+                r.road();
+                EXPECT_TRUE(w.isVisible()) << "the save is refused and the window stays open";
+                QStringList esperadas({f.message});
+                if (r.asks) esperadas.prepend(kPergunta);
+                EXPECT_EQ(script.messageTexts(), esperadas);
+                EXPECT_EQ(q().state(), f.nova ? db::DataSetState::Insert : db::DataSetState::Edit)
+                    << "no new requisition was started";
+                q().cancel();
+                d().B_Sair->click();
+                return 0;
+            });
+            if (f.nova)
+                lista->B_Novo->click();
+            else
+                lista->B_Altera->click();
+            EXPECT_TRUE(script.fileDialogs().empty()) << "no file is asked for before the save";
+            EXPECT_EQ(requisicoes(), antes);
+            EXPECT_EQ(gravado(1, "TO_CHAR(PREVISAO_ENTREGA, 'DD/MM/YYYY')"), "16/03/2020");
+            EXPECT_EQ(gravado(1, "CODIGO_FUNCIONARIO"), funcionario);
+        }
+    }
+}
+
+// The window locks what the table holds when it opens, not what the list read earlier.
+TEST_F(DetailWindowTest, ChangeOpensTheRequisitionAsStoredNow) {
+    const struct {
+        const char* name;
+        const char* mudanca;  // another program's, after the list was read
+        bool aprovada;
+    } casos[] = {
+        {"approved", "APROVADO = 'S', DATA_APROVACAO = DATE '2020-03-20', AUTORIZANTE = 'GERENTE'", true},
+        {"taken into a purchase process", "ANO_PROCESSO = 2020, NUMERO_PROCESSO = 9", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.name);
+        abreLista();
+        ASSERT_TRUE(seleciona(1));
+        const std::string quantidade = gravado(1, "QUANTIDADE");
+        const std::string marca = gravado(1, "MARCA");
+        exec(std::string("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET ") + c.mudanca +
+             " WHERE NUMERO_SOLICITACAO = 1");
+        script.modal([&](QWidget& w) {
+            EXPECT_TRUE(uitest::showActive(w));
+            EXPECT_FALSE(d().DBEdit3->isEnabled());
+            EXPECT_FALSE(d().DBEdit2->isEnabled());
+            EXPECT_EQ(d().B_Grava->isEnabled(), !c.aprovada);
+            QTest::keyClicks(d().DBEdit3, QStringLiteral("9"));
+            if (!c.aprovada) digita(d().DBEdit5, QStringLiteral("OUTRA MARCA"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            if (c.aprovada) {
+                EXPECT_EQ(script.messageTexts(), QStringList({kAprovada}));
+                d().B_Sair->click();
+            }
+            EXPECT_FALSE(w.isVisible()) << script.messageTexts().join(QLatin1Char('\n')).toStdString();
+            return 0;
+        });
+        lista->B_Altera->click();
+        EXPECT_TRUE(errorTexts().isEmpty()) << errorTexts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gravado(1, "QUANTIDADE"), quantidade);
+        EXPECT_EQ(gravado(1, "MARCA"), c.aprovada ? marca : "OUTRA MARCA");
+        EXPECT_EQ(gravado(1, "APROVADO"), c.aprovada ? "S" : "P");
+        script.clearRecords();
+        lista.reset();
+        exec(
+            "UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET APROVADO = 'P', DATA_APROVACAO = NULL, AUTORIZANTE = "
+            "NULL, ANO_PROCESSO = NULL, NUMERO_PROCESSO = NULL WHERE NUMERO_SOLICITACAO = 1");
     }
 }
 
