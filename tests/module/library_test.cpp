@@ -360,7 +360,9 @@ TEST_F(HostTest, AServerClockFarFromTheLocalOneKeepsTheModalScreenClosed) {
         return QMap<QString, QString>{
             {QStringLiteral("SOLICITACAO_SERVER_CLOCK_OFFSET"), QString::fromLatin1(seconds)}};
     };
-    Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--screenshot"), picture("ahead.png")},
+    // In Portuguese by name: the fixture's own session rows ask for Spanish.
+    Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--language"), QStringLiteral("1"),
+                       QStringLiteral("--screenshot"), picture("ahead.png")},
                       shifted("10801"));
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(

@@ -900,7 +900,8 @@ std::vector<Case> allCases() {
                    "CODIGO_ALMOXARIFADO=float:1",
                    "SEQUENCIAL_ORDEM_SERVICO=null:",
                    "OLD_ANO_SOLICITACAO=float:2020",
-                   "OLD_NUMERO_SOLICITACAO=float:6"})
+                   "OLD_NUMERO_SOLICITACAO=float:6",
+                   "OLD_DATA=date:2020-03-06 00:00:00"})
             .onCopy());
     const std::string requisitionAndAttachments =
         "SELECT (SELECT COUNT(*) FROM DUDEV_MAT.SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = 1) + "

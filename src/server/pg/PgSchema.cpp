@@ -445,11 +445,23 @@ std::vector<SequenceDef> keySequences(PGconn* conn) {
     return out;
 }
 
-// Oracle's DUAL, unless an earlier module database or the creator already made it.
+// Oracle's DUAL, unless an earlier module database or the creator already made it. As on Oracle,
+// `UPDATE DUAL SET DUMMY = DUMMY` changes its one row (the list's reload of a row writes through
+// it); on the view an INSTEAD OF trigger takes the update and keeps the row as it is.
 void createDual(PGconn* conn) {
     run(conn,
         "DO $$ BEGIN IF to_regclass('public.dual') IS NULL THEN "
         "CREATE VIEW public.dual AS SELECT 'X'::varchar(1) AS dummy; GRANT SELECT ON public.dual TO PUBLIC; "
+        "END IF; "
+        "IF (SELECT relkind FROM pg_class WHERE oid = 'public.dual'::regclass) = 'v' AND NOT EXISTS "
+        "(SELECT 1 FROM pg_trigger WHERE tgrelid = 'public.dual'::regclass AND tgname = "
+        "'dual_keeps_its_row') "
+        "THEN "
+        "CREATE OR REPLACE FUNCTION public.dual_keeps_its_row() RETURNS trigger LANGUAGE plpgsql "
+        "AS $f$ BEGIN RETURN NEW; END $f$; "
+        "CREATE TRIGGER dual_keeps_its_row INSTEAD OF UPDATE ON public.dual FOR EACH ROW "
+        "EXECUTE FUNCTION public.dual_keeps_its_row(); "
+        "GRANT UPDATE ON public.dual TO PUBLIC; "
         "END IF; END $$");
 }
 

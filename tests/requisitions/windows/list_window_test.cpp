@@ -129,14 +129,6 @@ class ListWindowTest : public uitest::UiTest {
         return out;
     }
 
-    // The user of these tests may see every company (the company box's rule, which write-offs follow).
-    void grantAllCompanies() {
-        for (const char* company : {"1", "2", "3"})
-            host->execute(
-                std::string("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', ") +
-                company + ")");
-    }
-
     std::unique_ptr<TF_Solicitacao_Compra2_Novo> lista;
 };
 
@@ -361,7 +353,6 @@ TEST_F(ListWindowTest, CtrlAGathersTheCurrentNumberAndTakesTheSelectedRowsOutOfT
 
 TEST_F(ListWindowTest, WriteOffAndItsCancellationWithEveryMessage) {
     setWriteOff(true);
-    grantAllCompanies();
     show();
     checkAllSituations();
     const std::map<qint64, std::string> before{{6, "COMPRADOR"}, {10, "GERENTE"}};
@@ -438,7 +429,6 @@ TEST_F(ListWindowTest, WriteOffAndItsCancellationWithEveryMessage) {
 
 TEST_F(ListWindowTest, AListItemThatIsNoWholeNumberRefusesTheWholeWriteOff) {
     setWriteOff(true);
-    grantAllCompanies();
     show();
     const auto before = writtenOff();
     struct Case {
@@ -500,7 +490,7 @@ TEST_F(ListWindowTest, AListItemThatIsNoWholeNumberRefusesTheWholeWriteOff) {
 // named, with why, in one message, and the audit records only what changed.
 TEST_F(ListWindowTest, AWriteOffByNumberChangesOnlyWhatTheUserMaySeeAndWhatItAppliesTo) {
     setWriteOff(true);
-    host->execute("INSERT INTO DUDEV.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('DUDEV', 1)");
+    host->execute("DELETE FROM DUDEV.USUARIO_EMPRESA WHERE USUARIO = 'DUDEV' AND CODIGO_EMPRESA <> 1");
     host->execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 1");
     // 9 of a company the user may not see; 11 the same, written off by someone who may.
     host->execute("UPDATE DUDEV_MAT.SOLICITACAO_COMPRA SET CODIGO_EMPRESA = 3 WHERE NUMERO_SOLICITACAO = 9");
