@@ -355,14 +355,14 @@ TEST_F(HostTest, WithoutDBSyncTheSettingsFileGivesWhatTheCommandLineDoesNot) {
 // The engine's clock setting moves the server's clock for real: a modal screen refuses a server
 // more than three hours ahead, and a modeless one opens whatever the difference.
 TEST_F(HostTest, AServerClockFarFromTheLocalOneKeepsTheModalScreenClosed) {
+    // The fixture's own session rows ask for Spanish; the host's Portuguese is the one meant here.
+    host->execute("DELETE FROM dudev.dudev_session");
     host.reset();
     const auto shifted = [](const char* seconds) {
         return QMap<QString, QString>{
             {QStringLiteral("SOLICITACAO_SERVER_CLOCK_OFFSET"), QString::fromLatin1(seconds)}};
     };
-    // In Portuguese by name: the fixture's own session rows ask for Spanish.
-    Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--language"), QStringLiteral("1"),
-                       QStringLiteral("--screenshot"), picture("ahead.png")},
+    Run run = runHost({QStringLiteral("--db"), db(), QStringLiteral("--screenshot"), picture("ahead.png")},
                       shifted("10801"));
     EXPECT_NE(run.status, 0);
     EXPECT_TRUE(
