@@ -560,6 +560,14 @@ bool hasUserRow(PGconn* conn, const std::string& name) {
            0;
 }
 
+void grantCompanies(PGconn* conn, const std::string& name, const std::vector<std::int64_t>& companies) {
+    for (std::int64_t company : companies)
+        run(conn,
+            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
+            "NOTHING",
+            {name, std::to_string(company)});
+}
+
 }  // namespace
 
 bool userExists(PGconn* conn, const std::string& name) {
@@ -584,11 +592,7 @@ void createUser(PGconn* conn, const server::UserSpec& user) {
         "INSERT INTO dudev.usuario (usuario, senha_hash, no_insert, no_update, no_delete) "
         "VALUES ($1, NULL, $2, $3, $4)",
         {name, user.noInsert ? "1" : "0", user.noUpdate ? "1" : "0", user.noDelete ? "1" : "0"});
-    for (std::int64_t company : user.companies)
-        run(conn,
-            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
-            "NOTHING",
-            {name, std::to_string(company)});
+    grantCompanies(conn, name, user.companies);
     tx.commit();
 }
 
@@ -615,11 +619,7 @@ void changeUser(PGconn* conn, const server::UserChange& change) {
             // The column comes from the list above, never from outside.
             run(conn, std::string("UPDATE dudev.usuario SET ") + column + " = $1 WHERE usuario = $2",
                 {**value ? "1" : "0", name});
-    for (std::int64_t company : change.addCompanies)
-        run(conn,
-            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
-            "NOTHING",
-            {name, std::to_string(company)});
+    grantCompanies(conn, name, change.addCompanies);
     for (std::int64_t company : change.removeCompanies)
         run(conn, "DELETE FROM dudev.usuario_empresa WHERE usuario = $1 AND codigo_empresa = $2",
             {name, std::to_string(company)});
@@ -635,13 +635,7 @@ void saveUser(PGconn* conn, const server::UserSpec& user) {
     ensureRole(conn, "dudev_user", "NOLOGIN");
     ensureRole(conn, role, "LOGIN INHERIT");
     std::string password = "NULL";
-    if (user.password) {
-        // The verifier is computed here: the clear password never reaches the server or its log.
-        char* verifier = PQencryptPasswordConn(conn, user.password->c_str(), role.c_str(), "scram-sha-256");
-        if (!verifier) fail(conn, nullptr, "password");
-        password = quoteLiteral(conn, verifier);
-        PQfreemem(verifier);
-    }
+    if (user.password) password = passwordVerifier(conn, role, *user.password);
     run(conn, "ALTER ROLE " + quoted + " LOGIN INHERIT PASSWORD " + password);
     run(conn, "GRANT dudev_user TO " + quoted);
     run(conn,
@@ -650,11 +644,7 @@ void saveUser(PGconn* conn, const server::UserSpec& user) {
         "no_insert = excluded.no_insert, no_update = excluded.no_update, no_delete = excluded.no_delete",
         {name, user.noInsert ? "1" : "0", user.noUpdate ? "1" : "0", user.noDelete ? "1" : "0"});
     run(conn, "DELETE FROM dudev.usuario_empresa WHERE usuario = $1", {name});
-    for (std::int64_t company : user.companies)
-        run(conn,
-            "INSERT INTO dudev.usuario_empresa (usuario, codigo_empresa) VALUES ($1, $2) ON CONFLICT DO "
-            "NOTHING",
-            {name, std::to_string(company)});
+    grantCompanies(conn, name, user.companies);
     tx.commit();
 }
 
